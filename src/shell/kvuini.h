@@ -1,0 +1,104 @@
+// The main window Tkvfini as a model: its controls, the shell state and the event handlers.
+//
+// No widgets here: the Qt window in gui/ renders the controls and feeds user input back,
+// headless modes use a console observer, tests drive the handlers and read the controls.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/controles.h"
+#include "shell/relogio.h"
+#include "support/xxumsg.h"
+
+namespace kv {
+
+// One row of the "Programação" page.
+struct DiaProgramacao {
+    DiaProgramacao(Formulario& f, const char* codigo, const char* caption, bool temBotao);
+    std::string Codigo;  // SEG .. DOM
+    CaixaMarca CkDia;
+    CampoTexto EdDas;
+    CampoTexto EdAs;
+    CampoTexto EdCada;
+    std::unique_ptr<Botao> BtDia;  // "<<", every day but Monday
+};
+
+class Tkvfini : public Formulario {
+public:
+    static constexpr const char* CaptionPrograma = "KvNETw8 para Vardel V8 25.06.10";
+    static constexpr const char* DicaBandeja = "KvNetw - Sincroniza Vardel - Folha de Pagamento Web";
+    static constexpr std::array<const char*, 7> CodigosDia{"SEG", "TER", "QUA", "QUI",
+                                                          "SEX", "SAB", "DOM"};
+    enum Paginas { Principal = 0, Arquivos = 1, Programacao = 2, Progresso = 3 };
+
+    // pastaPrograma: the folder of the executable (or --folder); modo: first argument.
+    Tkvfini(Relogio& relogio, Mensagens& mensagens, std::string pastaPrograma,
+            std::string modo);
+    ~Tkvfini();
+
+    // ---- events ----
+    void FormShow();
+    void FormActivate();
+    void BtSaidaClick();
+    void Minimizar1Click();
+    void CoolTrayIcon1Click();
+    void BtSalvarClick();
+
+    // ---- configuration file and group file ----
+    void Ler_ArqIni();
+    void Salvar_ArqIni();
+    void Ler_ArqGru();
+
+    DiaProgramacao& Dia(const std::string& codigo);
+    bool Fechado() const { return fechado_; }
+
+    // ---- title strip and "Principal" ----
+    Rotulo LbVersao;
+    Rotulo LbData, LbDiaSem, LbHora;
+    Rotulo LbDataUltAtu, LbHoraUltAtu, LbDiaSemUltAtu;
+    Rotulo LbDataProxAtu, LbHoraProxAtu, LbDiaSemProxAtu;
+    Rotulo LbStatus;
+    // ---- "Arquivos" ----
+    CampoTexto EdIdeGru, EdArqDad, EdArqPar;
+    // ---- "Programação" ----
+    std::array<std::unique_ptr<DiaProgramacao>, 7> Dias;
+    // ---- "Progresso" ----
+    Rotulo LbStatus2, LbRegAlt, LbRegInc, LbMensagem;
+    Rotulo LbIdent1, LbQuant1, LbIdent2, LbQuant2;
+    Barra BrPerc1, BrPerc2;
+    Rotulo LbNome1, LbNome2;
+    Botao BtCancelar;
+    Luz StVardelD, StVardelP, StVardelN;
+    Rotulo LbVardelD, LbVardelP, LbVardelN;
+    // ---- bottom strip ----
+    Botao BtAtualizar, BtSalvar, BtSaida;
+
+    // ---- shell state ----
+    std::string PastaPrograma;
+    std::string ModoExecucao;  // at most 8
+    std::string ArquivoDados;
+    std::string ArquivoParametros;
+    std::string ArquivoNet;
+    std::string HoraOcultar;  // at most 5
+    bool OcultarArmado = false;
+    bool Executando = false;
+    bool ConexoesOK = false;
+
+    // ---- settings read from KvNETw8.ini ----
+    std::string BibliotecaCliente;  // ARQDLL
+    std::string ArquivoNetLocal;    // ARQWOR
+    std::string TempoVisivel;       // MIN
+    // Lines of KvNETw8.ini this version does not know; written back on save.
+    std::vector<std::string> LinhasDesconhecidas;
+
+    Relogio& relogio;
+    Mensagens& mensagens;
+
+private:
+    bool fechado_ = false;
+};
+
+}  // namespace kv

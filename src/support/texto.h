@@ -1,0 +1,29 @@
+// Text encoding at the edges of the agent.
+//
+// Inside the agent every text is the 8-bit Windows-1252 byte string that the databases and
+// files hold; widths and comparisons count bytes. Source files are UTF-8, so literals with
+// accents go through cp1252() once, and texts are turned back into UTF-8 only where they are
+// shown (Qt widgets, the console).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kv {
+
+// UTF-8 -> Windows-1252. Characters that Windows-1252 cannot hold become '?'.
+std::string cp1252(std::string_view utf8);
+
+// Windows-1252 -> UTF-8. The five bytes Windows-1252 leaves undefined map to U+FFFD.
+std::string utf8(std::string_view cp1252);
+
+// First n bytes of s (the "text <= n" rule).
+inline std::string corta(std::string_view s, std::size_t n) {
+    return std::string(s.substr(0, n));
+}
+
+// ASCII upper case of a Windows-1252 text, accented letters included (á -> Á).
+std::string maiusculas(std::string_view s);
+std::string minusculas(std::string_view s);
+
+}  // namespace kv
