@@ -1,0 +1,51 @@
+#include "support/xxumsg.h"
+
+#include <algorithm>
+
+#include "support/texto.h"
+
+namespace kv {
+
+LinhasMensagem Divide_Mensagem(const std::string& texto) {
+    const auto cerquilha = texto.find('#');
+    if (cerquilha == std::string::npos) return {texto, {}};
+    return {texto.substr(0, cerquilha), texto.substr(cerquilha + 1)};
+}
+
+std::string Mensagens::Confirma_Mensagem(const std::string& texto, const std::string& padrao) {
+    return Mostra(TipoDialogo::Confirmacao, texto, padrao);
+}
+
+std::string Mensagens::Mostra_Mensagem(const std::string& texto, const std::string& padrao) {
+    return Mostra(TipoDialogo::Mensagem, texto, padrao);
+}
+
+std::string Mensagens::Mostra(TipoDialogo tipo, const std::string& texto,
+                              const std::string& padrao) {
+    RespostaMensagem = padrao.substr(0, 1);
+    TextoMensagem = texto;
+    apresentador_->Apresenta(tipo, texto, RespostaMensagem);
+    // The answer is one character, whatever the dialog wrote.
+    RespostaMensagem.resize(std::min<std::size_t>(RespostaMensagem.size(), 1));
+    return RespostaMensagem;
+}
+
+void ApresentadorConsole::Apresenta(TipoDialogo /*tipo*/, const std::string& texto,
+                                    std::string& /*resposta*/) {
+    if (saida_ == nullptr) return;
+    const LinhasMensagem linhas = Divide_Mensagem(texto);
+    std::fprintf(saida_, "%s\n", utf8(linhas.Linha1).c_str());
+    if (!linhas.Linha2.empty()) std::fprintf(saida_, "%s\n", utf8(linhas.Linha2).c_str());
+    std::fflush(saida_);
+}
+
+void ApresentadorRoteiro::Apresenta(TipoDialogo tipo, const std::string& texto,
+                                    std::string& resposta) {
+    Exibidas.push_back({tipo, texto, resposta});
+    if (Respostas.empty()) return;
+    std::string escolhida = std::move(Respostas.front());
+    Respostas.pop_front();
+    if (!escolhida.empty()) resposta = std::move(escolhida);
+}
+
+}  // namespace kv
