@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,17 +27,29 @@ struct DiaProgramacao {
     std::unique_ptr<Botao> BtDia;  // "<<", every day but Monday
 };
 
+// Weekday name of the labels (1 = "Domingo" .. 7 = "Sábado"), Windows-1252; empty outside 1..7.
+std::string NomeDiaSemana(int diaSemana);
+
+// Steps of the activation and of the tick that later layers supply (portal location, published
+// payrolls, timetable). An empty step is skipped.
+struct PassosJanela {
+    std::function<void()> Checa_Nome_ArqNet;          // activation step 10
+    std::function<void()> inicializa_EXPWEBFolhas;    // activation step 11
+    std::function<void()> Checa_Proxima_Atualizacao;  // activation step 13, after saving
+    std::function<void()> Tique;                      // the rest of the one-second tick
+};
+
 class Tkvfini : public Formulario {
 public:
     static constexpr const char* CaptionPrograma = "KvNETw8 para Vardel V8 25.06.10";
-    static constexpr const char* DicaBandeja = "KvNetw - Sincroniza Vardel - Folha de Pagamento Web";
+    static constexpr const char* DicaBandeja =
+        "KvNetw - Sincroniza Vardel - Folha de Pagamento Web";
     static constexpr std::array<const char*, 7> CodigosDia{"SEG", "TER", "QUA", "QUI",
-                                                          "SEX", "SAB", "DOM"};
+                                                           "SEX", "SAB", "DOM"};
     enum Paginas { Principal = 0, Arquivos = 1, Programacao = 2, Progresso = 3 };
 
     // pastaPrograma: the folder of the executable (or --folder); modo: first argument.
-    Tkvfini(Relogio& relogio, Mensagens& mensagens, std::string pastaPrograma,
-            std::string modo);
+    Tkvfini(Relogio& relogio, Mensagens& mensagens, std::string pastaPrograma, std::string modo);
     ~Tkvfini();
 
     // ---- events ----
@@ -46,6 +59,14 @@ public:
     void Minimizar1Click();
     void CoolTrayIcon1Click();
     void BtSalvarClick();
+    void Timer1Timer();
+    // A button pressed by name (mouse or keyboard); a button without an action does nothing.
+    void Clica(const std::string& nomeBotao);
+
+    // Date, weekday and clock labels, DataAtual and HoraAtual.
+    void Atualiza_Data();
+    // True while the activation sequence runs (a dialog it shows must not re-run it).
+    bool Ativando() const { return ativando_; }
 
     // ---- configuration file and group file ----
     void Ler_ArqIni();
@@ -86,6 +107,10 @@ public:
     bool OcultarArmado = false;
     bool Executando = false;
     bool ConexoesOK = false;
+    DataHora DataAtual;     // today, refreshed by Atualiza_Data
+    std::string HoraAtual;  // HH:MM, refreshed by Atualiza_Data
+
+    PassosJanela Passos;
 
     // ---- settings read from KvNETw8.ini ----
     std::string BibliotecaCliente;  // ARQDLL
@@ -98,7 +123,11 @@ public:
     Mensagens& mensagens;
 
 private:
+    void Ativa(std::string& etapa);
+    std::string pastaExecutavel_;
+    std::string argumento_;
     bool fechado_ = false;
+    bool ativando_ = false;
 };
 
 }  // namespace kv

@@ -1,0 +1,250 @@
+#include "shell/kvuini.h"
+
+#include <exception>
+#include <stdexcept>
+#include <utility>
+
+#include "shell/configuracao.h"
+#include "support/arquivos.h"
+#include "support/texto.h"
+#include "support/xxuger.h"
+
+namespace kv {
+
+namespace {
+
+struct DiaTela {
+    const char* Codigo;
+    const char* Caption;  // UTF-8 source text
+};
+// Monday first, as the page shows them; every day but Monday copies the day above it.
+constexpr std::array<DiaTela, 7> DiasTela{{{"SEG", "SEGUNDA"},
+                                           {"TER", "TERÇA"},
+                                           {"QUA", "QUARTA"},
+                                           {"QUI", "QUINTA"},
+                                           {"SEX", "SEXTA"},
+                                           {"SAB", "SÁBADO"},
+                                           {"DOM", "DOMINGO"}}};
+
+// Index 1 = Sunday, as DataHora::DiaSemana counts.
+constexpr std::array<const char*, 8> NomesDiaSemana{"",
+                                                    "Domingo",
+                                                    "Segunda-feira",
+                                                    "Terça-feira",
+                                                    "Quarta-feira",
+                                                    "Quinta-feira",
+                                                    "Sexta-feira",
+                                                    "Sábado"};
+
+constexpr int TamanhoHora = 5;
+constexpr std::size_t TamanhoModo = 8;
+
+// Runs `passo` after naming it; an empty step is skipped.
+void Executa(std::string& etapa, std::string descricao, const std::function<void()>& passo) {
+    if (!passo) return;
+    etapa = std::move(descricao);
+    passo();
+}
+
+}  // namespace
+
+std::string NomeDiaSemana(int diaSemana) {
+    if (diaSemana < 1 || diaSemana > 7) return {};
+    return cp1252(NomesDiaSemana[static_cast<std::size_t>(diaSemana)]);
+}
+
+DiaProgramacao::DiaProgramacao(Formulario& f, const char* codigo, const char* caption,
+                               bool temBotao)
+    : Codigo(codigo),
+      CkDia(f, "CkDia" + Codigo, caption),
+      EdDas(f, "EdDas" + Codigo, TamanhoHora),
+      EdAs(f, "EdAs" + Codigo, TamanhoHora),
+      EdCada(f, "EdCada" + Codigo, TamanhoHora) {
+    if (temBotao)
+        BtDia = std::make_unique<Botao>(f, "BtDia" + Codigo, "<<",
+                                        cp1252("Repete os dados do dia anterior"));
+}
+
+Tkvfini::Tkvfini(Relogio& relogio_, Mensagens& mensagens_, std::string pastaPrograma,
+                 std::string modo)
+    : LbVersao(*this, "LbVersao", cp1252("Atualização de dados Tarvo ")),
+      LbData(*this, "LbData", "00/00/0000"),
+      LbDiaSem(*this, "LbDiaSem"),
+      LbHora(*this, "LbHora", "00:00:00"),
+      LbDataUltAtu(*this, "LbDataUltAtu"),
+      LbHoraUltAtu(*this, "LbHoraUltAtu"),
+      LbDiaSemUltAtu(*this, "LbDiaSemUltAtu"),
+      LbDataProxAtu(*this, "LbDataProxAtu"),
+      LbHoraProxAtu(*this, "LbHoraProxAtu"),
+      LbDiaSemProxAtu(*this, "LbDiaSemProxAtu"),
+      LbStatus(*this, "LbStatus"),
+      EdIdeGru(*this, "EdIdeGru"),
+      EdArqDad(*this, "EdArqDad", 0, true),
+      EdArqPar(*this, "EdArqPar", 0, true),
+      LbStatus2(*this, "LbStatus2"),
+      LbRegAlt(*this, "LbRegAlt", "0"),
+      LbRegInc(*this, "LbRegInc", "0"),
+      LbMensagem(*this, "LbMensagem"),
+      LbIdent1(*this, "LbIdent1"),
+      LbQuant1(*this, "LbQuant1"),
+      LbIdent2(*this, "LbIdent2"),
+      LbQuant2(*this, "LbQuant2"),
+      BrPerc1(*this, "BrPerc1"),
+      BrPerc2(*this, "BrPerc2"),
+      LbNome1(*this, "LbNome1"),
+      LbNome2(*this, "LbNome2"),
+      BtCancelar(*this, "BtCancelar", "Cancelar", cp1252("Cancela a opção")),
+      StVardelD(*this, "StVardelD"),
+      StVardelP(*this, "StVardelP"),
+      StVardelN(*this, "StVardelN"),
+      LbVardelD(*this, "LbVardelD"),
+      LbVardelP(*this, "LbVardelP"),
+      LbVardelN(*this, "LbVardelN"),
+      BtAtualizar(*this, "BtAtualizar", "Atualizar"),
+      BtSalvar(*this, "BtSalvar", cp1252("Salvar configyrações")),
+      BtSaida(*this, "BtSaida", cp1252("Saída")),
+      PastaPrograma(pastaPrograma),
+      relogio(relogio_),
+      mensagens(mensagens_),
+      pastaExecutavel_(std::move(pastaPrograma)),
+      argumento_(std::move(modo)) {
+    for (std::size_t i = 0; i < DiasTela.size(); ++i)
+        Dias[i] = std::make_unique<DiaProgramacao>(*this, DiasTela[i].Codigo,
+                                                   cp1252(DiasTela[i].Caption).c_str(), i > 0);
+    for (Rotulo* r : {&LbDataUltAtu, &LbHoraUltAtu, &LbDiaSemUltAtu, &LbDataProxAtu, &LbHoraProxAtu,
+                      &LbDiaSemProxAtu})
+        r->SetColor(cores::Vermelho);
+    BtCancelar.SetEnabled(false);
+    SetCaption("KvNETw para Vardel V8");
+    SetPagina(Principal);
+    SetBotaoCancelamento("BtSaida");
+}
+
+Tkvfini::~Tkvfini() = default;
+
+DiaProgramacao& Tkvfini::Dia(const std::string& codigo) {
+    for (auto& d : Dias)
+        if (d->Codigo == codigo) return *d;
+    throw std::out_of_range("dia desconhecido: " + codigo);
+}
+
+void Tkvfini::Atualiza_Data() {
+    DataAtual = relogio.Agora();
+    LbData.SetCaption(Formata_Data(DataAtual.DataCurta()));
+    LbDiaSem.SetCaption(NomeDiaSemana(DataAtual.DiaSemana()));
+    Repintar();
+    const std::string hora = DataAtual.HoraCompleta();
+    HoraAtual = corta(hora, TamanhoHora);
+    LbHora.SetCaption(hora);
+}
+
+void Tkvfini::Timer1Timer() {
+    Atualiza_Data();
+    if (Passos.Tique) Passos.Tique();
+}
+
+void Tkvfini::FormShow() {
+    const std::string agora = corta(relogio.Agora().HoraCompleta(), TamanhoHora);
+    try {
+        HoraOcultar = corta(Soma_Horas(agora, TempoVisivel), TamanhoHora);
+    } catch (const HoraInvalida&) {
+        // A broken MIN line: the activation that follows reports it; hide as if it were 00:00.
+        HoraOcultar = agora;
+    }
+    OcultarArmado = true;
+}
+
+void Tkvfini::FormActivate() {
+    // Showing a message from the activation activates the window again when it closes;
+    // that must not start the sequence over (nor show the same message forever).
+    if (ativando_) return;
+    ativando_ = true;
+    std::string etapa;
+    try {
+        Ativa(etapa);
+    } catch (const std::exception& e) {
+        // The rest of the sequence is skipped; the window stays as it was and usable.
+        mensagens.Mostra_Mensagem(cp1252("Falha ao ") + etapa + "#" + e.what(), "S");
+    } catch (...) {
+        mensagens.Mostra_Mensagem(cp1252("Falha ao ") + etapa, "S");
+    }
+    ativando_ = false;
+}
+
+void Tkvfini::Ativa(std::string& etapa) {
+    etapa = cp1252("mostrar a data e a hora");
+    SetCaption(CaptionPrograma);
+    SetPagina(Principal);
+    Atualiza_Data();
+    PastaPrograma = pastaExecutavel_;
+    ModoExecucao = corta(argumento_, TamanhoModo);
+
+    etapa = cp1252("ler o arquivo de configuração ") + NomeArqIni;
+    Ler_ArqIni();
+
+    etapa = cp1252("calcular a hora de ocultar a janela (MIN=") + TempoVisivel + ")";
+    HoraOcultar = corta(Soma_Horas(HoraAtual, TempoVisivel), TamanhoHora);
+
+    const std::string grupo = EdIdeGru.Text();
+    if (Existe_Arquivo(grupo)) {
+        etapa = cp1252("ler o arquivo de grupo");
+        Ler_ArqGru();
+    }
+    ArquivoDados = EdArqDad.Text();
+    ArquivoParametros = EdArqPar.Text();
+
+    // While a run owns the connections the activation leaves the databases alone.
+    if (!Executando) {
+        Executa(etapa, cp1252("localizar o banco de dados do portal"), Passos.Checa_Nome_ArqNet);
+        Executa(etapa, cp1252("ler as folhas publicadas na web"), Passos.inicializa_EXPWEBFolhas);
+    }
+    LbVardelD.SetCaption(ArquivoDados);
+    LbVardelP.SetCaption(ArquivoParametros);
+    LbVardelN.SetCaption(ArquivoNet);
+
+    Executa(etapa, cp1252("calcular a próxima atualização"), Passos.Checa_Proxima_Atualizacao);
+}
+
+void Tkvfini::BtSaidaClick() {
+    fechado_ = true;
+    SetVisivel(false);
+}
+
+void Tkvfini::Minimizar1Click() {
+    SetVisivel(false);
+}
+
+void Tkvfini::CoolTrayIcon1Click() {
+    SetVisivel(true);
+    FormShow();
+    FormActivate();
+}
+
+void Tkvfini::BtSalvarClick() {
+    try {
+        Salvar_ArqIni();
+    } catch (const std::exception& e) {
+        mensagens.Mostra_Mensagem(cp1252("Falha ao gravar o arquivo de configuração#") + e.what(),
+                                  "S");
+        return;
+    }
+    if (Passos.Checa_Proxima_Atualizacao) Passos.Checa_Proxima_Atualizacao();
+}
+
+void Tkvfini::Clica(const std::string& nomeBotao) {
+    using Acao = void (Tkvfini::*)();
+    struct AcaoBotao {
+        const char* Nome;
+        Acao Executa;
+    };
+    static constexpr std::array<AcaoBotao, 2> Acoes{{
+        {"BtSalvar", &Tkvfini::BtSalvarClick},
+        {"BtSaida", &Tkvfini::BtSaidaClick},
+    }};
+    Controle* c = Procura(nomeBotao);
+    if (c == nullptr || !c->Enabled()) return;
+    for (const auto& a : Acoes)
+        if (nomeBotao == a.Nome) return (this->*a.Executa)();
+}
+
+}  // namespace kv
