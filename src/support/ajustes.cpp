@@ -1,0 +1,55 @@
+#include "support/ajustes.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "support/texto.h"
+
+namespace kv {
+
+namespace {
+
+struct Ajuste {
+    const char* Chave;     // name in the file (case-insensitive)
+    const char* Ambiente;  // environment variable that overrides it
+    std::string AjustesLocais::*Campo;
+};
+
+constexpr Ajuste Ajustes[] = {
+    {"SERVIDORNET", "KVNETW8_SERVIDOR_NET", &AjustesLocais::ServidorNet},
+    {"SENHANETREMOTA", "KVNETW8_SENHA_NET_REMOTA", &AjustesLocais::SenhaNetRemota},
+    {"SENHANETLOCAL", "KVNETW8_SENHA_NET_LOCAL", &AjustesLocais::SenhaNetLocal},
+    {"USUARIO", "KVNETW8_USUARIO", &AjustesLocais::Usuario},
+    {"SENHA", "KVNETW8_SENHA", &AjustesLocais::Senha},
+};
+
+}  // namespace
+
+AjustesLocais AjustesLocais::Carrega(const std::string& pastaPrograma) {
+    AjustesLocais a;
+    const std::string caminho = pastaPrograma + "/" + NomeArquivo;
+    std::ifstream arquivo(caminho, std::ios::binary);
+    if (arquivo) {
+        struct stat st {};
+        if (::stat(caminho.c_str(), &st) == 0 && (st.st_mode & 077) != 0)
+            a.Avisos.push_back(cp1252("O arquivo ") + caminho +
+                               cp1252(" guarda senhas e pode ser lido por outros usuários; "
+                                      "restrinja-o ao dono (chmod 600)."));
+        std::string linha;
+        while (std::getline(arquivo, linha)) {
+            if (!linha.empty() && linha.back() == '\r') linha.pop_back();
+            auto igual = linha.find('=');
+            if (igual == std::string::npos) continue;
+            const std::string chave = maiusculas(linha.substr(0, igual));
+            for (const auto& ajuste : Ajustes)
+                if (chave == ajuste.Chave) a.*ajuste.Campo = linha.substr(igual + 1);
+        }
+    }
+    for (const auto& ajuste : Ajustes)
+        if (const char* v = std::getenv(ajuste.Ambiente)) a.*ajuste.Campo = v;
+    return a;
+}
+
+}  // namespace kv
