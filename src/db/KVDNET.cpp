@@ -1,0 +1,121 @@
+#include "db/KVDNET.h"
+
+#include <filesystem>
+
+#include "support/texto.h"
+#include "support/xxumsg.h"
+
+namespace kv {
+
+TKvmNet::TKvmNet(Mensagens& mensagens, const AjustesLocais& ajustes)
+    : mensagens_(mensagens), ajustes_(ajustes) {
+    for (Dataset* d : {&kvtnet, &kvwbcoN, &kvtxxx}) d->Vincula(SGDBVardelN);
+    SQLQuery = &SGDBVardelN;
+}
+
+void TKvmNet::ConectarVardelN(const LocalBanco& local, const std::string& senhaNet) {
+    if (SGDBVardelN.Aberta()) {
+        mensagens_.Mostra_Mensagem(cp1252("VardelN.FDB já Conectado"), "S");
+        SGDBVardelN.Fechar();
+    }
+    pastaPrograma_ = local.PastaPrograma;
+    SGDBVardelN.DefineBiblioteca(local.BibliotecaCliente);
+    CarregaParametros(SGDBVardelN, local.PastaPrograma, "VardelN.INI", ajustes_);
+    SGDBVardelN.Parametros().Define(param::Database, local.Arquivo);
+    SGDBVardelN.Parametros().Define(param::Password, senhaNet);
+    if (!TentaAbrir(SGDBVardelN, ErroVardelN)) return;
+
+    ScriptsHabilitados = true;
+    ChecarScripts("VardelN.SQL");
+    ScriptsHabilitados = false;
+    ChecaVersaoVardelN();
+    ChecaCamposVardelN();
+}
+
+void TKvmNet::DesconectarVardelN() { SGDBVardelN.Fechar(); }
+
+void TKvmNet::ExecuteSQL(const std::string& comando) {
+    if (comando.empty()) return;
+    if (!SQLQuery) throw ErroBanco(cp1252("Comando sem conexão: ") + comando);
+    SQLQuery->Executar(comando);
+}
+
+void TKvmNet::ExSQLVardelN(const std::string& comando) {
+    SQLQuery = &SGDBVardelN;
+    ExecuteSQL(comando);
+}
+
+bool TKvmNet::ExisteCampoNaTabela(const std::string& banco, const std::string& tabela,
+                                  const std::string& coluna, const std::string& chave) {
+    if (maiusculas(banco) == "VARDELN") kvtxxx.Vincula(SGDBVardelN);
+    kvtxxx.Close();
+    kvtxxx.CommandText = "Select * from " + maiusculas(tabela);
+    // A key that matches no row: only the column list comes back.
+    if (!chave.empty()) kvtxxx.CommandText += " WHERE " + chave + "='}'";
+    kvtxxx.Open();
+    bool achou = false;
+    const std::string procurada = maiusculas(coluna);
+    for (const auto& c : kvtxxx.cursor.Colunas()) {
+        if (maiusculas(c.nome) == procurada) {
+            TamanhoCampo = c.tamanho;
+            achou = true;
+            break;
+        }
+    }
+    kvtxxx.Close();
+    return achou;
+}
+
+void TKvmNet::ChecarScripts(const std::string& nomeArquivo) {
+    if (!std::filesystem::exists(PastaScripts() + nomeArquivo)) return;
+    ExecutarKvSQL(nomeArquivo);
+    RenomearArqSQL(nomeArquivo);
+}
+
+void TKvmNet::ExecutarKvSQL(const std::string& nomeArquivo) {
+    kv::ExecutarKvSQL(PastaScripts() + nomeArquivo, ScriptsHabilitados, *this, mensagens_);
+}
+
+void TKvmNet::RenomearArqSQL(const std::string& nomeArquivo) {
+    kv::RenomearArqSQL(PastaScripts() + nomeArquivo);
+}
+
+void TKvmNet::ChecaVersaoVardelN() {
+    abre_kvwbcoN();
+    if (!kvwbcoN.cursor.Locate("IDENTI", {"VERSAO"})) {
+        ExSQLVardelN(std::string("INSERT INTO KVWBCO (IDENTI, DADOS1) VALUES ('VERSAO', '") +
+                     VersaoVardelN + "')");
+        abre_kvwbcoN();
+        kvwbcoN.cursor.Locate("IDENTI", {"VERSAO"});
+    }
+    const std::string versao = corta(kvwbcoN.cursor.Campo("DADOS1"), 20);
+    if (versao < VersaoVardelN) {
+        ScriptsHabilitados = true;
+        AtualizaVersaoVardelN();
+        ScriptsHabilitados = false;
+        ExSQLVardelN(std::string("UPDATE KVWBCO SET DADOS1='") + VersaoVardelN +
+                     "' WHERE IDENTI='VERSAO'");
+        mensagens_.Mostra_Mensagem("VardelN.FDB Versao " + versao + " atualizado #para " +
+                                       VersaoVardelN,
+                                   "S");
+    }
+    fecha_kvwbcoN();
+}
+
+void TKvmNet::AtualizaVersaoVardelN() { SQLQuery = &SGDBVardelN; }
+
+void TKvmNet::ChecaCamposVardelN() {
+    SQLQuery = &SGDBVardelN;
+    for (const auto& checagem : ChecagensCamposVardelN) {
+        const bool existe =
+            ExisteCampoNaTabela("VARDELN", checagem.Tabela, checagem.Campo, checagem.Chave);
+        const bool aplica = checagem.TamanhoMinimo == 0
+                                ? !existe
+                                : existe && TamanhoCampo < checagem.TamanhoMinimo;
+        if (!aplica) continue;
+        for (const char* comando : checagem.Comandos)
+            if (comando) ExecuteSQL(comando);
+    }
+}
+
+}  // namespace kv

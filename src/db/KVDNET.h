@@ -1,0 +1,66 @@
+// TKvmNet: the portal side. Owns the portal (VardelN) connection, the portal record probe,
+// the schema version record, and brings the portal schema up to what the export writes.
+#pragma once
+
+#include <string>
+
+#include "db/Kvddad.h"
+#include "db/kvsql.h"
+
+namespace kv {
+
+class TKvmNet : public AlvoScript {
+public:
+    TKvmNet(Mensagens& mensagens, const AjustesLocais& ajustes);
+
+    // Opens the portal with VardelN.INI, `arquivoNet` and `senhaNet`; when it opened, runs the
+    // dropped-in script file, the version check and the column list. A statement of the
+    // column list that fails is raised (ErroBanco): the portal is not in the shape the export
+    // needs.
+    void ConectarVardelN(const LocalBanco& local, const std::string& senhaNet);
+    void DesconectarVardelN();
+
+    void ExecuteSQL(const std::string& comando) override;
+    void VinculaPortal() override { SQLQuery = &SGDBVardelN; }
+    void ExSQLVardelN(const std::string& comando);
+
+    // Whether `tabela` has `coluna`; when it does, its declared size goes to TamanhoCampo.
+    bool ExisteCampoNaTabela(const std::string& banco, const std::string& tabela,
+                             const std::string& coluna, const std::string& chave);
+
+    void ChecarScripts(const std::string& nomeArquivo);
+    void ExecutarKvSQL(const std::string& nomeArquivo);
+    void RenomearArqSQL(const std::string& nomeArquivo);
+    void ChecaVersaoVardelN();
+    void AtualizaVersaoVardelN();
+    void ChecaCamposVardelN();
+
+    void abre_kvtnet() { kvtnet.Open(); }
+    void fecha_kvtnet() { kvtnet.Close(); }
+    void abre_kvwbcoN() { kvwbcoN.Open(); }
+    void fecha_kvwbcoN() { kvwbcoN.Close(); }
+    void abre_kvtxxx() { kvtxxx.abre(); }
+    void fecha_kvtxxx() { kvtxxx.fecha(); }
+    void baixa_kvtnet() {}
+    void baixa_kvwbcoN() {}
+    void baixa_kvtxxx() {}
+
+    Conexao SGDBVardelN;
+    Dataset kvtnet{"kvtnet"};
+    Dataset kvwbcoN{"kvwbcoN", "Select * from KVWBCO Order By IDENTI"};
+    Dataset kvtxxx{"kvtxxx"};
+    Conexao* SQLQuery = nullptr;
+
+    int TamanhoCampo = 0;
+    bool ScriptsHabilitados = false;
+    std::string ErroVardelN;  // why the last open failed (no password in it)
+
+private:
+    std::string PastaScripts() const { return pastaPrograma_ + "/KvSQL/"; }
+
+    Mensagens& mensagens_;
+    const AjustesLocais& ajustes_;
+    std::string pastaPrograma_;
+};
+
+}  // namespace kv

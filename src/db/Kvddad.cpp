@@ -1,0 +1,68 @@
+#include "db/Kvddad.h"
+
+#include "support/texto.h"
+#include "support/xxumsg.h"
+
+namespace kv {
+
+void CarregaParametros(Conexao& conexao, const std::string& pasta, const std::string& arquivoIni,
+                       const AjustesLocais& ajustes) {
+    auto lista = ParametrosConexao::DoArquivo(pasta + "/" + arquivoIni);
+    if (lista.Valor(param::UserName).empty()) lista.Define(param::UserName, ajustes.Usuario);
+    if (lista.Valor(param::Password).empty() && !ajustes.Senha.empty())
+        lista.Define(param::Password, ajustes.Senha);
+    conexao.Parametros() = std::move(lista);
+}
+
+bool TentaAbrir(Conexao& conexao, std::string& ultimoErro) {
+    ultimoErro.clear();
+    try {
+        conexao.Abrir();
+        return true;
+    } catch (const ErroBanco& e) {
+        ultimoErro = e.what();
+    }
+    conexao.Fechar();
+    return false;
+}
+
+TKvmdad::TKvmdad(Mensagens& mensagens, const AjustesLocais& ajustes)
+    : mensagens_(mensagens), ajustes_(ajustes) {
+    for (Dataset* d : {&kvwnet, &kvwgerG, &kvxtab, &kvtxxx}) d->Vincula(SGDBVardelD);
+    kvtpar.Vincula(SGDBVardelP);
+}
+
+void TKvmdad::ConectarVardelD(const LocalBanco& local) {
+    SGDBVardelD.Fechar();
+    SGDBVardelD.DefineBiblioteca(local.BibliotecaCliente);
+    CarregaParametros(SGDBVardelD, local.PastaPrograma, "VardelD.INI", ajustes_);
+    SGDBVardelD.Parametros().Define(param::Database, local.Arquivo);
+    TentaAbrir(SGDBVardelD, ErroVardelD);
+}
+
+void TKvmdad::ConectarVardelP(const LocalBanco& local) {
+    if (SGDBVardelP.Aberta()) {
+        mensagens_.Mostra_Mensagem(cp1252("VardelP.FDB já Conectado"), "S");
+        SGDBVardelP.Fechar();
+    }
+    SGDBVardelP.DefineBiblioteca(local.BibliotecaCliente);
+    CarregaParametros(SGDBVardelP, local.PastaPrograma, "VardelP.INI", ajustes_);
+    SGDBVardelP.Parametros().Define(param::Database, local.Arquivo);
+    TentaAbrir(SGDBVardelP, ErroVardelP);
+}
+
+void TKvmdad::DesconectarVardelD() { SGDBVardelD.Fechar(); }
+void TKvmdad::DesconectarVardelP() { SGDBVardelP.Fechar(); }
+
+void TKvmdad::ExecuteSQL(const std::string& comando) {
+    if (comando.empty()) return;
+    if (!SQLQuery) throw ErroBanco(cp1252("Comando sem conexão: ") + comando);
+    SQLQuery->Executar(comando);
+}
+
+void TKvmdad::ExSQLVardelD(const std::string& comando) {
+    SQLQuery = &SGDBVardelD;
+    ExecuteSQL(comando);
+}
+
+}  // namespace kv
