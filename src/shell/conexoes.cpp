@@ -1,0 +1,141 @@
+#include "shell/conexoes.h"
+
+#include <filesystem>
+
+#include "shell/configuracao.h"
+#include "shell/kvuini.h"
+#include "support/texto.h"
+
+namespace kv {
+
+namespace {
+
+constexpr const char* PortalPadrao = "vardeln.fdb";
+
+void Acende(Luz& luz, bool aberta, const std::string& motivo, bool& conexoesOK) {
+    luz.SetColor(aberta ? cores::Verde : cores::Amarelo);
+    luz.SetDica(aberta ? std::string() : motivo);
+    if (!aberta) conexoesOK = false;
+}
+
+void Apaga(Luz& luz) {
+    luz.SetColor(cores::Vermelho);
+    luz.SetDica({});
+}
+
+// A plain relative file name ("vardeln.fdb") is looked up in the program folder, whatever
+// folder the agent was started from; "host:path" and absolute paths are used as written.
+std::string NoPrograma(const std::string& pasta, const std::string& arquivo) {
+    if (arquivo.empty() || arquivo.find(':') != std::string::npos) return arquivo;
+    std::filesystem::path p(arquivo);
+    if (p.is_absolute()) return arquivo;
+    return (std::filesystem::path(pasta) / p).string();
+}
+
+}  // namespace
+
+ConexoesAgente::ConexoesAgente(Tkvfini& janela)
+    : Ajustes(AjustesLocais::Carrega(janela.PastaPrograma)),
+      Kvmdad(janela.mensagens, Ajustes),
+      KvmNet(janela.mensagens, Ajustes),
+      janela_(janela) {}
+
+bool ConexoesAgente::ModoLocal(const std::string& modo) { return modo == "\\W" || modo == "/W"; }
+bool ConexoesAgente::ModoRemotoArquivo(const std::string& modo) {
+    return modo == "\\I" || modo == "/I";
+}
+
+LocalBanco ConexoesAgente::Local(const std::string& arquivo) const {
+    return {janela_.PastaPrograma, janela_.BibliotecaCliente,
+            NoPrograma(janela_.PastaPrograma, arquivo)};
+}
+
+void ConexoesAgente::Abrir_VardelD() {
+    Kvmdad.ConectarVardelD(Local(janela_.ArquivoDados));
+    Acende(janela_.StVardelD, Kvmdad.SGDBVardelD.Aberta(), Kvmdad.ErroVardelD, janela_.ConexoesOK);
+}
+
+void ConexoesAgente::Abrir_VardelP() {
+    Kvmdad.ConectarVardelP(Local(janela_.ArquivoParametros));
+    Acende(janela_.StVardelP, Kvmdad.SGDBVardelP.Aberta(), Kvmdad.ErroVardelP, janela_.ConexoesOK);
+}
+
+void ConexoesAgente::Abrir_VardelN() {
+    try {
+        KvmNet.ConectarVardelN(Local(janela_.ArquivoNet), SenhaNet);
+    } catch (const std::exception& e) {
+        // The portal opened but could not be brought to the shape the export needs: it is
+        // not usable for this run.
+        KvmNet.DesconectarVardelN();
+        KvmNet.ErroVardelN = e.what();
+    }
+    Acende(janela_.StVardelN, KvmNet.SGDBVardelN.Aberta(), KvmNet.ErroVardelN, janela_.ConexoesOK);
+}
+
+void ConexoesAgente::Fechar_VardelD() {
+    Kvmdad.DesconectarVardelD();
+    Apaga(janela_.StVardelD);
+}
+void ConexoesAgente::Fechar_VardelP() {
+    Kvmdad.DesconectarVardelP();
+    Apaga(janela_.StVardelP);
+}
+void ConexoesAgente::Fechar_VardelN() {
+    KvmNet.DesconectarVardelN();
+    Apaga(janela_.StVardelN);
+}
+
+void ConexoesAgente::RecarregaAjustes() {
+    Ajustes = AjustesLocais::Carrega(janela_.PastaPrograma);
+    if (!avisosMostrados_ && !Ajustes.Avisos.empty()) {
+        avisosMostrados_ = true;
+        for (const auto& aviso : Ajustes.Avisos) janela_.mensagens.Mostra_Mensagem(aviso, "S");
+    }
+}
+
+void ConexoesAgente::Checa_Nome_ArqNet() {
+    RecarregaAjustes();
+    const std::string& modo = janela_.ModoExecucao;
+    std::string& arquivoNetLocal = janela_.ArquivoNetLocal;
+    std::string& arquivoNet = janela_.ArquivoNet;
+
+    if (ModoRemotoArquivo(modo)) {
+        if (arquivoNetLocal.empty()) arquivoNetLocal = PortalPadrao;
+        arquivoNet = arquivoNetLocal;
+    } else if (ModoLocal(modo)) {
+        if (arquivoNetLocal.empty()) arquivoNetLocal = PortalPadrao;
+    } else {
+        Abrir_VardelD();
+        if (!Kvmdad.SGDBVardelD.Aberta())  // the light is yellow already
+            throw std::runtime_error(cp1252("Não foi possível abrir ") + janela_.ArquivoDados +
+                                     "#" + Kvmdad.ErroVardelD);
+        std::string parametros;
+        try {
+            Kvmdad.abre_kvwgerG();
+            if (Kvmdad.kvwgerG.cursor.Locate("IDENTI", {"SYSNET1"}))
+                parametros = Kvmdad.kvwgerG.cursor.Campo("INFORM1");
+            Kvmdad.fecha_kvwgerG();
+        } catch (...) {
+            Kvmdad.fecha_kvwgerG();
+            Fechar_VardelD();
+            throw;
+        }
+        arquivoNet = ler_inform(parametros, "ARQNET");
+        PSSEMP = corta(ler_inform(parametros, "PSSEMP"), 2);
+        PSSFUN = corta(ler_inform(parametros, "PSSFUN"), 2);
+        if (arquivoNet.empty()) arquivoNet = arquivoNetLocal.empty() ? PortalPadrao : arquivoNetLocal;
+        Fechar_VardelD();
+    }
+    if (PSSEMP.empty()) PSSEMP = "0";
+    if (PSSFUN.empty()) PSSFUN = "0";
+
+    if (ModoLocal(modo)) {
+        arquivoNet = arquivoNetLocal;
+        SenhaNet = Ajustes.SenhaNetLocal;
+    } else {
+        arquivoNet = Ajustes.ServidorNet + minusculas(arquivoNet);
+        SenhaNet = Ajustes.SenhaNetRemota;
+    }
+}
+
+}  // namespace kv

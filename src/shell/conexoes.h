@@ -1,0 +1,53 @@
+// The three database connections as the window sees them: open and close with their status
+// lights, and where the portal database is and which password it takes.
+#pragma once
+
+#include <string>
+
+#include "db/KVDNET.h"
+#include "db/Kvddad.h"
+#include "support/ajustes.h"
+
+namespace kv {
+
+class Tkvfini;
+
+class ConexoesAgente {
+public:
+    explicit ConexoesAgente(Tkvfini& janela);
+
+    // Open the connection and set its light: green when it opened, else yellow with the
+    // reason as the light's tooltip and ConexoesOK := false.
+    void Abrir_VardelD();
+    void Abrir_VardelP();
+    void Abrir_VardelN();
+    // Close it if open; light red.
+    void Fechar_VardelD();
+    void Fechar_VardelP();
+    void Fechar_VardelN();
+
+    // Finds the portal database (ArquivoNet), its password and the PSSEMP/PSSFUN codes,
+    // according to the command-line mode.
+    void Checa_Nome_ArqNet();
+
+    // Mode "\W" or "/W": the portal database is local.
+    static bool ModoLocal(const std::string& modo);
+    static bool ModoRemotoArquivo(const std::string& modo);  // "\I" or "/I"
+
+    AjustesLocais Ajustes;
+    TKvmdad Kvmdad;
+    TKvmNet KvmNet;
+
+    std::string SenhaNet;
+    std::string PSSEMP = "0";  // at most 2
+    std::string PSSFUN = "0";  // at most 2
+
+private:
+    LocalBanco Local(const std::string& arquivo) const;
+    void RecarregaAjustes();
+
+    Tkvfini& janela_;
+    bool avisosMostrados_ = false;
+};
+
+}  // namespace kv

@@ -1,0 +1,111 @@
+// Where the portal is, by command-line mode, and the status lights of the three connections.
+#include <gtest/gtest.h>
+
+#include "shell/conexoes.h"
+#include "shell/kvuini.h"
+#include "support/banco_teste.h"
+#include "support/texto.h"
+
+namespace kv {
+namespace {
+
+using teste::BancoTeste;
+using teste::EscreveArquivo;
+
+class LocalizaPortalTest : public ::testing::Test {
+protected:
+    LocalizaPortalTest() : dados(1, "VardelD.FDB") {
+        dados.ExecutaArquivo(teste::ArquivoSchema("vardeld.sql"));
+        EscreveArquivo(dados.Pasta() / "VardelD.INI", dados.TextoArquivoParametros());
+        EscreveArquivo(dados.Pasta() / AjustesLocais::NomeArquivo,
+                       "ServidorNet=srv:/web/\nSenhaNetRemota=Remota7\nSenhaNetLocal=Local9999\n");
+    }
+
+    struct Resultado {
+        std::string arquivoNet, senha, pssemp, pssfun;
+    };
+    Resultado Localiza(const std::string& modo, const std::string& arqwor) {
+        Tkvfini janela(relogio, mensagens, dados.Pasta().string(), modo);
+        janela.ModoExecucao = modo;
+        janela.PastaPrograma = dados.Pasta().string();
+        janela.ArquivoDados = dados.Arquivo().string();
+        janela.ArquivoNetLocal = arqwor;
+        ConexoesAgente conexoes(janela);
+        conexoes.Checa_Nome_ArqNet();
+        EXPECT_FALSE(conexoes.Kvmdad.SGDBVardelD.Aberta()) << "left the payroll database open";
+        return {janela.ArquivoNet, conexoes.SenhaNet, conexoes.PSSEMP, conexoes.PSSFUN};
+    }
+
+    BancoTeste dados;
+    RelogioFixo relogio{DataHora{2024, 3, 15, 10, 0, 0}};
+    ApresentadorRoteiro roteiro;
+    Mensagens mensagens{roteiro};
+};
+
+TEST_F(LocalizaPortalTest, ModesDecideFileServerAndPassword) {
+    struct Caso {
+        const char* nome;
+        const char* sysnet1;  // INFORM1 of the SYSNET1 row, nullptr: no row
+        const char* modo;
+        const char* arqwor;
+        Resultado esperado;
+    };
+    const Caso casos[] = {
+        {"local, no ARQWOR", nullptr, "\\W", "", {"vardeln.fdb", "Local9999", "0", "0"}},
+        {"local with slash", nullptr, "/W", "Portal.FDB", {"Portal.FDB", "Local9999", "0", "0"}},
+        {"remote file", nullptr, "\\I", "PortalX.FDB", {"srv:/web/portalx.fdb", "Remota7", "0", "0"}},
+        {"no SYSNET1, ARQWOR", nullptr, "", "PortalY.FDB", {"srv:/web/portaly.fdb", "Remota7", "0", "0"}},
+        {"no SYSNET1, nothing", nullptr, "", "", {"srv:/web/vardeln.fdb", "Remota7", "0", "0"}},
+        {"SYSNET1 without final ;", "ARQNET=Portal.FDB;PSSEMP=1;PSSFUN=2", "qualquer",
+         "", {"srv:/web/portal.fdb", "Remota7", "1", "2"}},
+        {"SYSNET1 without ARQNET", "PSSEMP=12345;", "", "Outro.fdb",
+         {"srv:/web/outro.fdb", "Remota7", "12", "0"}},
+    };
+    for (const auto& c : casos) {
+        dados.Executa({"DELETE FROM KVWGER"});
+        if (c.sysnet1) {
+            dados.Executa({std::string("INSERT INTO KVWGER (IDENTI, INFORM1) VALUES ('SYSNET1', '") +
+                           c.sysnet1 + "')"});
+        }
+        auto r = Localiza(c.modo, c.arqwor);
+        EXPECT_EQ(r.arquivoNet, c.esperado.arquivoNet) << c.nome;
+        EXPECT_EQ(r.senha, c.esperado.senha) << c.nome;
+        EXPECT_EQ(r.pssemp, c.esperado.pssemp) << c.nome;
+        EXPECT_EQ(r.pssfun, c.esperado.pssfun) << c.nome;
+    }
+}
+
+TEST_F(LocalizaPortalTest, UnreachablePayrollDatabaseIsAnErrorAndAYellowLight) {
+    Tkvfini janela(relogio, mensagens, dados.Pasta().string(), "");
+    janela.PastaPrograma = dados.Pasta().string();
+    janela.ArquivoDados = (dados.Pasta() / "nao-existe.fdb").string();
+    ConexoesAgente conexoes(janela);
+    EXPECT_THROW(conexoes.Checa_Nome_ArqNet(), std::runtime_error);
+    EXPECT_EQ(janela.StVardelD.Color(), cores::Amarelo);
+    EXPECT_FALSE(janela.StVardelD.Dica().empty());
+    EXPECT_EQ(janela.StVardelD.Dica().find(BancoTeste::kSenha), std::string::npos);
+}
+
+TEST_F(LocalizaPortalTest, LightsFollowOpenFailAndClose) {
+    Tkvfini janela(relogio, mensagens, dados.Pasta().string(), "\\W");
+    janela.PastaPrograma = dados.Pasta().string();
+    janela.ArquivoDados = dados.Arquivo().string();
+    janela.ArquivoParametros = (dados.Pasta() / "falta.fdb").string();
+    EscreveArquivo(dados.Pasta() / "VardelP.INI", dados.TextoArquivoParametros());
+    ConexoesAgente conexoes(janela);
+    janela.ConexoesOK = true;
+    conexoes.Abrir_VardelD();
+    EXPECT_EQ(janela.StVardelD.Color(), cores::Verde);
+    EXPECT_TRUE(janela.ConexoesOK);
+    conexoes.Abrir_VardelP();
+    EXPECT_EQ(janela.StVardelP.Color(), cores::Amarelo);
+    EXPECT_FALSE(janela.ConexoesOK);
+    conexoes.Fechar_VardelD();
+    conexoes.Fechar_VardelP();
+    EXPECT_EQ(janela.StVardelD.Color(), cores::Vermelho);
+    EXPECT_EQ(janela.StVardelP.Color(), cores::Vermelho);
+    EXPECT_FALSE(conexoes.Kvmdad.SGDBVardelD.Aberta());
+}
+
+}  // namespace
+}  // namespace kv
