@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/controles.h"
+#include "support/controles.h"
 #include "shell/relogio.h"
 #include "support/xxumsg.h"
 

@@ -1,4 +1,4 @@
-#include "shell/controles.h"
+#include "support/controles.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,5 @@
-// The window's controls as plain data.
+// The window's controls as plain data (here, below the export, so that the export can
+// drive its progress display).
 //
 // The main window is a C++ model: every label, field, box, light, bar and button the user
 // sees is a Controle here, and each change is handed to an observer (the Qt window, the
