@@ -1,7 +1,7 @@
 -- Payroll data database (dialect 1, WIN1252): the change queue, the general-information table
--- and the payroll tables the agent reads. Keys and codes are text; dates are TIMESTAMP (the type
--- dialect 1 calls DATE; writing it so spares a warning per column); amounts are NUMERIC(15,2).
--- Run on an empty database created with dialect 1.
+-- and the payroll tables the agent reads. Keys and codes are text, dates are TIMESTAMP (the type
+-- dialect 1 calls DATE, written so to spare a warning per column), amounts are NUMERIC(15,2).
+-- Run on an empty database created with dialect 1. Comments hold no semicolon and no quote.
 
 -- Change queue: one row per changed record, written by the payroll suite.
 -- No key: the suite may queue the same change twice, and both rows must survive.
@@ -11,13 +11,13 @@ CREATE TABLE KVWNET (
 );
 CREATE INDEX KVWNET_ORDEM ON KVWNET (CODGRU, SUBGRU, CODIG1, CODIG2, CODIG3, CODIG4, CODIG5);
 
--- General information: KEY=value; lists in INFORM1 (SYSNET1, SYSCLI1, SYSEMA1..3).
+-- General information: lists of KEY=value pairs in INFORM1 (rows SYSNET1, SYSCLI1, SYSEMA1..3).
 CREATE TABLE KVWGER (
   IDENTI VARCHAR(20) NOT NULL, INFORM1 VARCHAR(1000), INFORM2 VARCHAR(1000), NEWCTR VARCHAR(2),
   CONSTRAINT PK_KVWGER PRIMARY KEY (IDENTI)
 );
 
--- Payroll definitions; MESREF '00' is the definition itself, EXPWEB 'S' publishes it.
+-- Payroll definitions: the row with MESREF 00 is the definition itself, EXPWEB S publishes it.
 CREATE TABLE KVTFOL (
   CODFOL VARCHAR(2) NOT NULL, MESREF VARCHAR(2) NOT NULL, DESCRI VARCHAR(40), LIBWEB VARCHAR(1),
   EXPWEB VARCHAR(1), CONSTRAINT PK_KVTFOL PRIMARY KEY (CODFOL, MESREF)
@@ -77,7 +77,7 @@ CREATE TABLE KVTVER (
   LIBWEB VARCHAR(1), GRURCT VARCHAR(8), CONSTRAINT PK_KVTVER PRIMARY KEY (TABVER, CODVER)
 );
 
--- Companies; EXPWEB 'S' publishes the company's employees and movements, 'N' hides the company.
+-- Companies: EXPWEB S publishes the employees and movements of the company, N hides the company.
 CREATE TABLE KVTEMP (
   CODEMP VARCHAR(4) NOT NULL, NOMINT VARCHAR(40), RAZSOC VARCHAR(60), TIPLOG VARCHAR(4),
   ENDERE VARCHAR(40), NUMERO VARCHAR(10), COMPLE VARCHAR(40), BAIRRO VARCHAR(40),
@@ -312,15 +312,15 @@ CREATE TABLE KVCGPS (
   TOTGPS NUMERIC(15,2), CONSTRAINT PK_KVCGPS PRIMARY KEY (CODEMP, CODCAD, ANOMES, CODFOL)
 );
 
--- Payroll headers: FEXIND 'F' marks a closed (publishable) payroll;
--- CODTOM '0000' is the header for the whole company.
+-- Payroll headers: FEXIND F marks a closed (publishable) payroll,
+-- CODTOM 0000 is the header for the whole company.
 CREATE TABLE KVMMST (
   CODEMP VARCHAR(4) NOT NULL, ANOMES VARCHAR(8) NOT NULL, CODFOL VARCHAR(2) NOT NULL,
   CODTOM VARCHAR(4) NOT NULL, FEXIND VARCHAR(1),
   CONSTRAINT PK_KVMMST PRIMARY KEY (CODEMP, ANOMES, CODFOL, CODTOM)
 );
 
--- Calculation bases and totals; IDFEFD and IDPEFD are not published.
+-- Calculation bases and totals (IDFEFD and IDPEFD are not published).
 CREATE TABLE KVMBSS (
   CODEMP VARCHAR(4) NOT NULL, CODCAD VARCHAR(10) NOT NULL, ANOMES VARCHAR(8) NOT NULL,
   CODFOL VARCHAR(2) NOT NULL, CODTOM VARCHAR(4) NOT NULL, ANOFER VARCHAR(4) NOT NULL,
@@ -344,7 +344,7 @@ CREATE TABLE KVMBSS (
   CONSTRAINT PK_KVMBSS PRIMARY KEY (CODEMP, CODCAD, ANOMES, CODFOL, CODTOM, ANOFER, SEQFER)
 );
 
--- Calculation entries, item by item; ORIGEM, VALINT, PERVER and CONTRO are not published.
+-- Calculation entries, item by item (ORIGEM, VALINT, PERVER and CONTRO are not published).
 CREATE TABLE KVMFIN (
   CODEMP VARCHAR(4) NOT NULL, CODCAD VARCHAR(10) NOT NULL, ANOMES VARCHAR(8) NOT NULL,
   CODFOL VARCHAR(2) NOT NULL, CODTOM VARCHAR(4) NOT NULL, ANOFER VARCHAR(4) NOT NULL,
@@ -355,8 +355,8 @@ CREATE TABLE KVMFIN (
   CONSTRAINT PK_KVMFIN PRIMARY KEY (CODEMP, CODCAD, ANOMES, CODFOL, CODTOM, ANOFER, SEQFER, SEQUEN)
 );
 
--- Provision balances by employee and period; the short-named columns, CALNEW, FEIBXAVAL,
--- A13ANTTRF and A13BXATRF are not published.
+-- Provision balances by employee and period (the short-named columns, CALNEW, FEIBXAVAL,
+-- A13ANTTRF and A13BXATRF are not published).
 CREATE TABLE KVMPRV (
   CODEMP VARCHAR(4) NOT NULL, CODCAD VARCHAR(10) NOT NULL, ANOMES VARCHAR(8) NOT NULL,
   A13ANTVAL NUMERIC(15,2), A13BXAVAL NUMERIC(15,2), D13ANTVAL NUMERIC(15,2),
@@ -398,7 +398,7 @@ CREATE TABLE KVMPRV (
   A13BXATRF NUMERIC(15,2), CONSTRAINT PK_KVMPRV PRIMARY KEY (CODEMP, CODCAD, ANOMES)
 );
 
--- Company social-security summaries; HOREMI and OBSERV are not published.
+-- Company social-security summaries (HOREMI and OBSERV are not published).
 CREATE TABLE KVMGPS (
   CODEMP VARCHAR(4) NOT NULL, CODNIV VARCHAR(2) NOT NULL, ANOMES VARCHAR(8) NOT NULL,
   CODFOL VARCHAR(2) NOT NULL, CODTOM VARCHAR(4) NOT NULL, GPSFPA VARCHAR(4), GPSTER VARCHAR(4),
@@ -427,7 +427,7 @@ CREATE TABLE KVMGPS2 (
   CONSTRAINT PK_KVMGPS2 PRIMARY KEY (CODEMP, CODNIV, ANOMES, CODFOL, CODTOM)
 );
 
--- Company FGTS summaries; HORGER and OBSERV are not published.
+-- Company FGTS summaries (HORGER and OBSERV are not published).
 CREATE TABLE KVMSFP (
   CODEMP VARCHAR(4) NOT NULL, CODNIV VARCHAR(2) NOT NULL, ANOMES VARCHAR(8) NOT NULL,
   CODFOL VARCHAR(2) NOT NULL, CODTOM VARCHAR(4) NOT NULL, SFPREC VARCHAR(4), RECEVT VARCHAR(10),
@@ -439,7 +439,7 @@ CREATE TABLE KVMSFP (
   CONSTRAINT PK_KVMSFP PRIMARY KEY (CODEMP, CODNIV, ANOMES, CODFOL, CODTOM)
 );
 
--- Company PIS summaries; HOREMI is not published.
+-- Company PIS summaries (HOREMI is not published).
 CREATE TABLE KVMPIS (
   CODEMP VARCHAR(4) NOT NULL, CODNIV VARCHAR(2) NOT NULL, ANOMES VARCHAR(8) NOT NULL,
   CODFOL VARCHAR(2) NOT NULL, CODTOM VARCHAR(4) NOT NULL, PISREC VARCHAR(4), REMPIS NUMERIC(15,2),

@@ -1,10 +1,11 @@
--- Portal database (dialect 3, WIN1252) as shipped with the portal, before the agent's first
--- connection: the agent adds and widens the columns it needs when it connects (company and union
+-- Portal database (dialect 3, WIN1252) as shipped with the portal, before the first connection
+-- of the agent: the agent adds and widens the columns it needs when it connects (company and union
 -- addresses, working-hour and vacation tables, and so on), so those are absent or narrower here.
 -- The agent writes every value as text, rendered as it reads the payroll (dates DD/MM/AAAA,
--- amounts in the agent's decimal form), so the columns are VARCHAR except the holiday date.
+-- amounts in the decimal form of the agent), so the columns are VARCHAR except the holiday date.
+-- Comments hold no semicolon and no quote.
 
--- Agent bookkeeping; row VERSAO holds the schema version in DADOS1.
+-- Agent bookkeeping: row VERSAO holds the schema version in DADOS1.
 CREATE TABLE KVWBCO (
   IDENTI VARCHAR(10) NOT NULL, DADOS1 VARCHAR(10), DADOS2 VARCHAR(10), DADOS3 VARCHAR(10),
   DADOS4 VARCHAR(20), DADOS5 VARCHAR(20), DADOS6 VARCHAR(20),
@@ -112,13 +113,13 @@ CREATE TABLE KVXNAC (
 );
 
 -- Payroll definitions. The agent writes CODFOL, DESCRI and LIBWEB only, but removes a
--- definition with CODFOL and MESREF='00': the default lets that delete reach the rows it inserted.
+-- definition by CODFOL and MESREF 00, and the default lets that delete reach the rows it inserted.
 CREATE TABLE KVTFOL (
   CODFOL VARCHAR(2) NOT NULL, MESREF VARCHAR(2) DEFAULT '00', DESCRI VARCHAR(40), LIBWEB VARCHAR(2),
   CONSTRAINT PK_KVTFOL PRIMARY KEY (CODFOL)
 );
 
--- Holidays; DATFER arrives as AAAA/MM/DD.
+-- Holidays: DATFER arrives as AAAA/MM/DD.
 CREATE TABLE KVTFER (
   TABFER VARCHAR(4) NOT NULL, DATFER DATE NOT NULL, DESFER VARCHAR(40),
   CONSTRAINT PK_KVTFER PRIMARY KEY (TABFER, DATFER)
@@ -129,7 +130,7 @@ CREATE TABLE KVTBCO (
   CODBAN VARCHAR(5) NOT NULL, DESCRI VARCHAR(40), CONSTRAINT PK_KVTBCO PRIMARY KEY (CODBAN)
 );
 
--- Bank branches; ENDERE holds street and number, CIDEST city and state.
+-- Bank branches: ENDERE holds street and number, CIDEST city and state.
 CREATE TABLE KVTAGE (
   CODBAN VARCHAR(5) NOT NULL, CODAGE VARCHAR(5) NOT NULL, DESCRI VARCHAR(40), ENDERE VARCHAR(60),
   BAIRRO VARCHAR(40), CIDEST VARCHAR(50), CONSTRAINT PK_KVTAGE PRIMARY KEY (CODBAN, CODAGE)
@@ -147,14 +148,14 @@ CREATE TABLE KVTCRG (
   NUMCBO VARCHAR(10), CONSTRAINT PK_KVTCRG PRIMARY KEY (TABCRG, CODCRG)
 );
 
--- Working-hour schemes (TABFRE is the payroll's working-hours table).
+-- Working-hour schemes (TABFRE is the working-hours table of the payroll).
 CREATE TABLE KVTFRE (
   TABFRE VARCHAR(4) NOT NULL, CODFRE VARCHAR(4) NOT NULL, DESCRI VARCHAR(40), DESHR1 VARCHAR(150),
   DESHR2 VARCHAR(150), TOTDIA VARCHAR(5), TOTSEM VARCHAR(5), TOTMES VARCHAR(6),
   CONSTRAINT PK_KVTFRE PRIMARY KEY (TABFRE, CODFRE)
 );
 
--- Unions; DESCRI is the union's name.
+-- Unions: DESCRI is the name of the union.
 CREATE TABLE KVTSIN (
   CODSIN VARCHAR(4) NOT NULL, DESCRI VARCHAR(60), CONSTRAINT PK_KVTSIN PRIMARY KEY (CODSIN)
 );
@@ -172,7 +173,7 @@ CREATE TABLE KVTVER (
 );
 
 -- Client identification: a single row, no key. The e-mail columns take a whole
--- INFORM1 text of the payroll's general-information table.
+-- INFORM1 text of the general-information table of the payroll.
 CREATE TABLE KVTESC (
   NOMESC VARCHAR(1000), EMAIL1 VARCHAR(1000), EMAIL2 VARCHAR(1000), EMAIL3 VARCHAR(1000)
 );
@@ -291,7 +292,7 @@ CREATE TABLE KVCCNJ (
   CONSTRAINT PK_KVCCNJ PRIMARY KEY (CODEMP, CODCAD)
 );
 
--- Employee dependants; TIPOSF and TIPOIR hold S or N.
+-- Employee dependants: TIPOSF and TIPOIR hold S or N.
 CREATE TABLE KVCDEP (
   CODEMP VARCHAR(4) NOT NULL, CODCAD VARCHAR(10) NOT NULL, SEQUEN VARCHAR(4) NOT NULL,
   NOMDEP VARCHAR(40), CODSEX VARCHAR(2), DATNAS VARCHAR(10), DEPVIN VARCHAR(2), LOCNAS VARCHAR(40),
@@ -463,18 +464,18 @@ CREATE TABLE KVMPRV (
   CONSTRAINT PK_KVMPRV PRIMARY KEY (CODEMP, CODCAD, ANOMES)
 );
 
--- Typed-in payroll entries (not published; removed with the employee).
+-- Typed-in payroll entries (not published, only removed with the employee).
 CREATE TABLE KVMDIG (
   CODEMP VARCHAR(4), CODCAD VARCHAR(10), ANOMES VARCHAR(8), CODFOL VARCHAR(2), CODVER VARCHAR(4),
   VALVER VARCHAR(20)
 );
 
--- Averages (not published; removed with the employee).
+-- Averages (not published, only removed with the employee).
 CREATE TABLE KVMMED (
   CODEMP VARCHAR(4), CODCAD VARCHAR(10), ANOMES VARCHAR(8), CODVER VARCHAR(4), VALMED VARCHAR(20)
 );
 
--- Income statements (not published; removed with the employee).
+-- Income statements (not published, only removed with the employee).
 CREATE TABLE KVMINF (
   CODEMP VARCHAR(4), CODCAD VARCHAR(10), ANOREF VARCHAR(4), CODINF VARCHAR(4), VALINF VARCHAR(20)
 );
