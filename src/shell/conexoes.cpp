@@ -34,9 +34,10 @@ std::string NoPrograma(const std::string& pasta, const std::string& arquivo) {
 
 }  // namespace
 
+// The settings are read at every activation (Checa_Nome_ArqNet), once the program folder is
+// known.
 ConexoesAgente::ConexoesAgente(Tkvfini& janela)
-    : Ajustes(AjustesLocais::Carrega(janela.PastaPrograma)),
-      Kvmdad(janela.mensagens, Ajustes),
+    : Kvmdad(janela.mensagens, Ajustes),
       KvmNet(janela.mensagens, Ajustes),
       janela_(janela) {}
 

@@ -1,0 +1,68 @@
+// The run state shared by the run driver, the queue loops and every table routine.
+//
+// One instance lives as long as the program (owned by the agent, next to the window).
+// Fields marked "at most N" are TextoLimitado<N>: they keep the first N bytes of what is
+// assigned. Cancelado is set from the window's thread while the run works on another.
+#pragma once
+
+#include <atomic>
+#include <string>
+
+#include "engine/texto_limitado.h"
+
+namespace kv {
+
+struct ExportContext {
+    // ---- statement target and current record ----
+    TextoLimitado<20> TabelaNet;
+    std::string CondicaoWhere;
+    std::string DescricaoRegistro;
+    std::string CmdSQL;
+
+    // ---- keys of the current queue row and values derived from them ----
+    TextoLimitado<10> Codigo1, Codigo2, Codigo3, Codigo4, Codigo5, Codigo6;
+    TextoLimitado<4> CodEmp;
+    TextoLimitado<7> CodCad;
+    TextoLimitado<8> AnoMes;
+    TextoLimitado<8> CodFol;
+    TextoLimitado<4> AnoRef;
+    TextoLimitado<4> Sequen;
+    TextoLimitado<4> CodVer;
+    TextoLimitado<60> NomFun;
+    bool CalculoCancelado = false;
+    bool TrataEmpresa = false;
+    bool FolhaPublicavel = false;
+    // Payroll codes published on the web, each followed by a comma ("01,02,31,").
+    std::string FolhasExpWeb;
+
+    // ---- modes and control flags ----
+    bool ModoAlteracao = false;
+    bool ModoInclusao = false;
+    bool ExcluiFila = false;
+    std::atomic<bool> Cancelado{false};
+
+    // ---- statement fragments (reset per record) ----
+    std::string ListaSet;
+    std::string SeparadorSet = " SET ";
+    std::string ListaCampos;
+    std::string ListaValores;
+    std::string SeparadorInsert;
+    std::string ValorCampo;
+
+    // ---- counters (reset at the start of a run) ----
+    int QtdeAlterados = 0;
+    int QtdeIncluidos = 0;
+    int QtdeLidos = 0;
+    int Quant1 = 0;
+    int Quant2 = 0;
+
+    // ---- company answers, cached for a run ----
+    TextoLimitado<4> EmpresaExpUltima = "&$}";
+    bool EmpresaExpResultado = false;
+    TextoLimitado<4> EmpresaDadosUltima = "&$}";
+    TextoLimitado<8> AnoMesDadosUltimo = "&$}";
+    TextoLimitado<4> TabJornada;
+    TextoLimitado<4> TabFuncao;
+};
+
+}  // namespace kv

@@ -1,0 +1,31 @@
+// The whole agent as one object: the window model, the data modules, the run state, the run
+// driver and the timetable, wired together. The Qt window, the headless modes and the
+// end-to-end tests all start from here.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/ExportContext.h"
+#include "engine/exportacao.h"
+#include "shell/atualizacao.h"
+#include "shell/conexoes.h"
+#include "shell/kvuini.h"
+
+namespace kv {
+
+class Agente {
+public:
+    Agente(Relogio& relogio, Mensagens& mensagens, std::string pastaPrograma, std::string modo);
+    ~Agente();
+    Agente(const Agente&) = delete;
+    Agente& operator=(const Agente&) = delete;
+
+    Tkvfini Janela;
+    ConexoesAgente Conexoes;
+    ExportContext Contexto;
+    Exportacao Export;
+    AtualizacaoNet Atualizacao;
+};
+
+}  // namespace kv

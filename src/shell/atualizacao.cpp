@@ -1,0 +1,155 @@
+#include "shell/atualizacao.h"
+
+#include "engine/exportacao.h"
+#include "shell/conexoes.h"
+#include "shell/kvuini.h"
+#include "support/texto.h"
+#include "support/xxuger.h"
+
+namespace kv {
+
+namespace {
+
+const std::string& TextoOK() {
+    static const std::string t = cp1252("Atualização OK");
+    return t;
+}
+const std::string& TextoFalha() {
+    static const std::string t = cp1252("Falha na última Atualização");
+    return t;
+}
+
+}  // namespace
+
+AtualizacaoNet::AtualizacaoNet(Tkvfini& janela, ConexoesAgente& conexoes, Exportacao& exportacao)
+    : Executa([](std::function<void()> trabalho, std::function<void()> conclusao) {
+          trabalho();
+          conclusao();
+      }),
+      janela_(janela),
+      conexoes_(conexoes),
+      exportacao_(exportacao) {}
+
+void AtualizacaoNet::BtAtualizarClick() {
+    if (janela_.Executando) return;
+    const std::string resposta = janela_.mensagens.Confirma_Mensagem(
+        "Deseja realmente atualizar \ros dados agora ?", "N");
+    if (resposta == "S") Atualiza_NET(false);
+}
+
+void AtualizacaoNet::BtCancelarClick() { exportacao_.ctx.Cancelado = true; }
+
+void AtualizacaoNet::Atualiza_NET(bool agendada) {
+    if (janela_.Executando) return;
+    Inicia();
+    Executa([this] { Trabalha(); }, [this, agendada] { Conclui(agendada); });
+}
+
+void AtualizacaoNet::Inicia() {
+    const DataHora agora = janela_.relogio.Agora();
+    janela_.LbDataUltAtu.SetCaption(Formata_Data(agora.DataCurta()));
+    janela_.LbHoraUltAtu.SetCaption(agora.HoraCompleta().substr(0, 5));
+    janela_.LbDiaSemUltAtu.SetCaption(NomeDiaSemana(agora.DiaSemana()));
+    janela_.Repintar();
+    janela_.Executando = true;
+    janela_.SetPagina(Tkvfini::Progresso);
+    // Read here, on the window's side: the run works on copies from now on.
+    janela_.ArquivoDados = janela_.EdArqDad.Text();
+    janela_.ArquivoParametros = janela_.EdArqPar.Text();
+    resultado_ = ResultadoAtualizacao::Nenhum;
+    erro_.clear();
+}
+
+void AtualizacaoNet::Trabalha() {
+    bool exportou = false;
+    try {
+        janela_.ConexoesOK = true;
+        janela_.LbVardelD.SetCaption(janela_.ArquivoDados);
+        conexoes_.Abrir_VardelD();
+        if (janela_.ConexoesOK) {
+            janela_.LbVardelP.SetCaption(janela_.ArquivoParametros);
+            conexoes_.Abrir_VardelP();
+        }
+        if (janela_.ConexoesOK) {
+            janela_.LbVardelN.SetCaption(janela_.ArquivoNet);
+            conexoes_.Abrir_VardelN();
+        }
+        if (janela_.ConexoesOK) {
+            Atualiza_Dados_Net();
+            exportou = true;
+        }
+    } catch (const std::exception& e) {
+        erro_ = e.what();
+    } catch (...) {
+        erro_ = cp1252("erro desconhecido");
+    }
+    if (exportou) {
+        resultado_ = ResultadoAtualizacao::OK;
+        janela_.LbStatus.SetCaption(TextoOK());
+        janela_.LbStatus.SetColor(cores::VerdeEscuro);
+        janela_.LbStatus2.SetCaption(TextoOK());
+        janela_.LbStatus2.SetColor(cores::VerdeEscuro);
+    } else {
+        // A database that could not be opened, or an error that ended the export: the rows
+        // not handled stay in the queue for the next run.
+        resultado_ = erro_.empty() ? ResultadoAtualizacao::Falha : ResultadoAtualizacao::Erro;
+        janela_.LbStatus.SetCaption(TextoFalha());
+        janela_.LbStatus.SetColor(cores::Vermelho);
+        janela_.LbStatus2.SetCaption(TextoFalha());
+        janela_.LbStatus2.SetColor(cores::Vermelho);
+    }
+    conexoes_.Fechar_VardelN();
+    conexoes_.Fechar_VardelD();
+    conexoes_.Fechar_VardelP();
+}
+
+void AtualizacaoNet::Conclui(bool agendada) {
+    janela_.Executando = false;
+    try {
+        janela_.Salvar_ArqIni();
+    } catch (const std::exception& e) {
+        janela_.mensagens.Mostra_Mensagem(
+            cp1252("Falha ao gravar o arquivo de configuração#") + e.what(), "S");
+    }
+    if (janela_.Passos.Checa_Proxima_Atualizacao) janela_.Passos.Checa_Proxima_Atualizacao();
+    if (agendada) janela_.SetPagina(Tkvfini::Principal);
+    if (resultado_ == ResultadoAtualizacao::Erro)
+        janela_.mensagens.Mostra_Mensagem(cp1252("A atualização foi interrompida por um erro#") +
+                                              erro_,
+                                          "S");
+    if (AoConcluir) AoConcluir();
+}
+
+void AtualizacaoNet::Trava(bool travada) {
+    janela_.BtAtualizar.SetEnabled(!travada);
+    janela_.BtSalvar.SetEnabled(!travada);
+    janela_.BtSaida.SetEnabled(!travada);
+    janela_.BtCancelar.SetEnabled(travada);
+    janela_.SetBotaoCancelamento(travada ? "BtCancelar" : "BtSaida");
+}
+
+void AtualizacaoNet::Atualiza_Dados_Net() {
+    ExportContext& ctx = exportacao_.ctx;
+    exportacao_.Inicializa_Variaveis();
+    exportacao_.Inicializa_Variaveis_NET();
+    Trava(true);
+    // Unlock whatever happens: an error must not leave the window locked.
+    struct Destrava {
+        AtualizacaoNet* self;
+        ~Destrava() { self->Trava(false); }
+    } destrava{this};
+
+    ctx.Cancelado = false;
+    ctx.QtdeLidos = 0;
+    ctx.QtdeAlterados = 0;
+    janela_.LbRegAlt.SetCaption("0");
+    ctx.QtdeIncluidos = 0;
+    janela_.LbRegInc.SetCaption("0");
+    janela_.Repintar();
+
+    for (const auto& grupo : exportacao_.Grupos) grupo.Verifica();
+
+    janela_.LbMensagem.SetCaption(std::to_string(ctx.QtdeLidos) + " Registros processados");
+}
+
+}  // namespace kv

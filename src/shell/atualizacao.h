@@ -1,0 +1,63 @@
+// The synchronisation run: open the three databases, let the groups drain the change queue,
+// show the outcome, close the databases, save the configuration and compute the next run.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace kv {
+
+class Tkvfini;
+class ConexoesAgente;
+class Exportacao;
+
+enum class ResultadoAtualizacao {
+    Nenhum,  // no run yet
+    OK,      // "Atualização OK" (a cancelled run included)
+    Falha,   // a database could not be opened: nothing exported
+    Erro,    // an error ended the export part-way
+};
+
+class AtualizacaoNet {
+public:
+    AtualizacaoNet(Tkvfini& janela, ConexoesAgente& conexoes, Exportacao& exportacao);
+
+    // "Atualizar": asks first; only "S" starts a run.
+    void BtAtualizarClick();
+    // "Cancelar" (or Esc during a run): the queue loops stop at their next row.
+    void BtCancelarClick();
+
+    // One complete run. With the default Executor it runs here and returns at its end; the
+    // window gives an Executor that runs the export on a worker thread. `agendada`: started
+    // by the timetable, so the window returns to page "Principal" at the end.
+    void Atualiza_NET(bool agendada = false);
+
+    // The export part, called only when all three databases are open.
+    void Atualiza_Dados_Net();
+
+    // Runs `trabalho` (the part of the run that touches the databases), then `conclusao` on
+    // the caller's thread. The default runs both here, one after the other.
+    using Executor = std::function<void(std::function<void()> trabalho,
+                                        std::function<void()> conclusao)>;
+    Executor Executa;
+
+    ResultadoAtualizacao Resultado() const { return resultado_; }
+    const std::string& Erro() const { return erro_; }
+
+    // Called when a run has finished, after the configuration was saved.
+    std::function<void()> AoConcluir;
+
+private:
+    void Inicia();
+    void Trabalha();
+    void Conclui(bool agendada);
+    void Trava(bool travada);
+
+    Tkvfini& janela_;
+    ConexoesAgente& conexoes_;
+    Exportacao& exportacao_;
+    ResultadoAtualizacao resultado_ = ResultadoAtualizacao::Nenhum;
+    std::string erro_;
+};
+
+}  // namespace kv

@@ -1,0 +1,143 @@
+// A whole run against real databases: outcome, lights, counters, saved stamp, and a sound
+// state after a failure, an error or a cancel.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include "support/programa_teste.h"
+#include "support/texto.h"
+
+namespace kv {
+namespace {
+
+using teste::ProgramaTeste;
+
+std::string LeArquivo(const std::filesystem::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+class RunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        agente = programa.NovoAgente();
+        ASSERT_TRUE(programa.Roteiro.Exibidas.empty())
+            << utf8(programa.Roteiro.Exibidas.front().Texto);
+    }
+    void EsperaRepouso() {
+        Tkvfini& j = agente->Janela;
+        EXPECT_FALSE(j.Executando);
+        EXPECT_TRUE(j.BtAtualizar.Enabled());
+        EXPECT_TRUE(j.BtSaida.Enabled());
+        EXPECT_FALSE(j.BtCancelar.Enabled());
+        EXPECT_EQ(j.BotaoCancelamento(), "BtSaida");
+        for (Luz* luz : {&j.StVardelD, &j.StVardelP, &j.StVardelN})
+            EXPECT_EQ(luz->Color(), cores::Vermelho) << luz->Nome();
+        EXPECT_FALSE(agente->Conexoes.Kvmdad.SGDBVardelD.Aberta());
+        EXPECT_FALSE(agente->Conexoes.Kvmdad.SGDBVardelP.Aberta());
+        EXPECT_FALSE(agente->Conexoes.KvmNet.SGDBVardelN.Aberta());
+        // The stamp of this run was saved.
+        EXPECT_NE(LeArquivo(programa.Pasta() / "KvNETw8.ini").find("ULT=15/03/2024 10:00 Sexta-feira"),
+                  std::string::npos);
+    }
+
+    ProgramaTeste programa;
+    std::unique_ptr<Agente> agente;
+};
+
+TEST_F(RunTest, EmptyQueueEndsOkWithZeroRows) {
+    agente->Atualizacao.Atualiza_NET();
+    EXPECT_EQ(agente->Atualizacao.Resultado(), ResultadoAtualizacao::OK);
+    EXPECT_EQ(agente->Janela.LbStatus.Caption(), cp1252("Atualização OK"));
+    EXPECT_EQ(agente->Janela.LbStatus.Color(), cores::VerdeEscuro);
+    EXPECT_EQ(agente->Janela.LbMensagem.Caption(), "0 Registros processados");
+    EXPECT_EQ(agente->Janela.Pagina(), Tkvfini::Progresso);
+    EsperaRepouso();
+}
+
+TEST_F(RunTest, UnreachablePortalFailsWithoutExporting) {
+    int grupos = 0;
+    agente->Export.Grupos.push_back({"1", [&] { ++grupos; }});
+    std::filesystem::remove(programa.Portal.Arquivo());
+    std::vector<Cor> luzes;
+    agente->Atualizacao.Executa = [&](std::function<void()> trabalho, std::function<void()> fim) {
+        // Watch the lights just before they are closed again.
+        auto& j = agente->Janela;
+        struct Observa : ObservadorJanela {
+            std::vector<Cor>* luzes;
+            std::map<std::string, Cor> ultima;
+            void ControleAlterado(const EstadoControle& e) override {
+                if (e.Tipo != TipoControle::Luz || e.Color == cores::Vermelho) return;
+                auto [it, nova] = ultima.try_emplace(e.Nome, e.Color);
+                if (nova || it->second != e.Color) luzes->push_back(e.Color);
+                it->second = e.Color;
+            }
+        } obs;
+        obs.luzes = &luzes;
+        j.Observa(&obs);
+        trabalho();
+        j.DeixaDeObservar(&obs);
+        fim();
+    };
+    agente->Atualizacao.Atualiza_NET();
+    EXPECT_EQ(luzes, (std::vector<Cor>{cores::Verde, cores::Verde, cores::Amarelo}));
+    EXPECT_EQ(grupos, 0);
+    EXPECT_EQ(agente->Atualizacao.Resultado(), ResultadoAtualizacao::Falha);
+    EXPECT_EQ(agente->Janela.LbStatus2.Caption(), cp1252("Falha na última Atualização"));
+    EXPECT_EQ(agente->Janela.LbStatus2.Color(), cores::Vermelho);
+    EXPECT_TRUE(programa.Roteiro.Exibidas.empty());
+    EsperaRepouso();
+}
+
+TEST_F(RunTest, ErrorInsideTheExportLeavesASoundStateAndIsShown) {
+    bool seguinte = false;
+    agente->Export.Grupos.push_back(
+        {"1", [&] { agente->Conexoes.KvmNet.ExSQLVardelN("UPDATE TABELA_QUE_NAO_EXISTE SET A=1"); }});
+    agente->Export.Grupos.push_back({"2", [&] { seguinte = true; }});
+    agente->Atualizacao.Atualiza_NET();
+    EXPECT_FALSE(seguinte);
+    EXPECT_EQ(agente->Atualizacao.Resultado(), ResultadoAtualizacao::Erro);
+    EXPECT_EQ(agente->Janela.LbStatus.Caption(), cp1252("Falha na última Atualização"));
+    ASSERT_EQ(programa.Roteiro.Exibidas.size(), 1u);
+    EXPECT_NE(programa.Roteiro.Exibidas[0].Texto.find("TABELA_QUE_NAO_EXISTE"), std::string::npos);
+    EsperaRepouso();
+    // The agent can run again.
+    agente->Export.Grupos.clear();
+    agente->Atualizacao.Atualiza_NET();
+    EXPECT_EQ(agente->Atualizacao.Resultado(), ResultadoAtualizacao::OK);
+}
+
+TEST_F(RunTest, CancelStopsTheGroupsButTheRunEndsOk) {
+    std::vector<bool> vistos;
+    agente->Export.Grupos.push_back({"1", [&] {
+                                         vistos.push_back(agente->Contexto.Cancelado);
+                                         EXPECT_TRUE(agente->Janela.BtCancelar.Enabled());
+                                         EXPECT_EQ(agente->Janela.BotaoCancelamento(), "BtCancelar");
+                                         agente->Atualizacao.BtCancelarClick();
+                                     }});
+    agente->Export.Grupos.push_back({"2", [&] { vistos.push_back(agente->Contexto.Cancelado); }});
+    agente->Atualizacao.Atualiza_NET();
+    EXPECT_EQ(vistos, (std::vector<bool>{false, true}));
+    EXPECT_EQ(agente->Atualizacao.Resultado(), ResultadoAtualizacao::OK);
+    EsperaRepouso();
+}
+
+TEST_F(RunTest, ConfirmationStartsOnlyOnYes) {
+    for (const char* resposta : {"N", "C", ""}) {
+        programa.Roteiro.Respostas.push_back(resposta);
+        agente->Atualizacao.BtAtualizarClick();
+        EXPECT_EQ(agente->Atualizacao.Resultado(), ResultadoAtualizacao::Nenhum) << resposta;
+    }
+    programa.Roteiro.Respostas.push_back("S");
+    agente->Atualizacao.BtAtualizarClick();
+    EXPECT_EQ(agente->Atualizacao.Resultado(), ResultadoAtualizacao::OK);
+    ASSERT_FALSE(programa.Roteiro.Exibidas.empty());
+    EXPECT_EQ(programa.Roteiro.Exibidas[0].Texto, "Deseja realmente atualizar \ros dados agora ?");
+    EXPECT_EQ(programa.Roteiro.Exibidas[0].Padrao, "N");
+}
+
+}  // namespace
+}  // namespace kv

@@ -1,0 +1,36 @@
+// A complete program folder for end-to-end tests: the three databases made from the
+// project's schema, their parameter files, KvNETw8.ini and the group file, local portal mode.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "shell/agente.h"
+#include "support/banco_teste.h"
+#include "support/xxumsg.h"
+
+namespace kv::teste {
+
+class ProgramaTeste {
+public:
+    ProgramaTeste();
+
+    const std::filesystem::path& Pasta() const { return pasta_.Caminho(); }
+    // The text of KvNETw8.ini as written at construction (timetable empty).
+    std::string ArquivoIni() const;
+
+    // A fresh agent on this folder in mode "\W", activated once.
+    std::unique_ptr<Agente> NovoAgente();
+
+    BancoTeste Dados{1, "VardelD.FDB"};
+    BancoTeste Parametros{3, "VardelP.FDB"};
+    BancoTeste Portal{3, "VardelN.FDB"};
+    RelogioFixo Relogio{DataHora{2024, 3, 15, 10, 0, 0}};
+    ApresentadorRoteiro Roteiro;
+    Mensagens Msg{Roteiro};
+
+private:
+    PastaTemporaria pasta_{"kvprograma"};
+};
+
+}  // namespace kv::teste
