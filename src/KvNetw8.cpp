@@ -1,7 +1,176 @@
 // Program entry: parses the command line and starts the window or a headless mode.
 #include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
-int main(int, char**) {
-    std::puts("kvnetw8 " KV_VERSION);
-    return 0;
+#ifdef KV_WITH_GUI
+#include <QApplication>
+
+#include "gui/dialogos.h"
+#include "gui/janela_principal.h"
+#endif
+#include "shell/kvuini.h"
+#include "shell/relogio.h"
+#include "support/xxumsg.h"
+
+namespace {
+
+constexpr int ExitoUso = 3;  // usage or configuration error
+
+constexpr const char* Uso =
+    "Uso:\n"
+    "  kvnetw8 [MODO] [--folder PASTA]             janela e ícone na área de notificação\n"
+    "  kvnetw8 --run [MODO] [--folder PASTA]       uma atualização sem janela, depois sai\n"
+    "                                              (ainda não disponível)\n"
+    "  kvnetw8 --service [MODO] [--folder PASTA]   sem janela: atualiza pela programação semanal\n"
+    "                                              (ainda não disponível)\n"
+    "  kvnetw8 --help | --version\n"
+    "\n"
+    "MODO (primeiro argumento do programa):\n"
+    "  \\W   banco do portal local: o arquivo ARQWOR do KvNETw8.ini\n"
+    "  \\I   banco do portal no servidor remoto, arquivo ARQWOR do KvNETw8.ini\n"
+    "  outro valor ou nenhum: servidor remoto, arquivo indicado pelo registro SYSNET1\n"
+    "  /W e /I valem como \\W e \\I (a barra invertida é incômoda no shell).\n"
+    "\n"
+    "--folder PASTA  pasta do programa, com KvNETw8.ini e os arquivos .INI dos bancos\n"
+    "                (padrão: a pasta do executável)\n";
+
+enum class Modo { Janela, Atualizacao, Servico, Ajuda, Versao };
+
+struct LinhaComando {
+    Modo modo = Modo::Janela;
+    std::string argumento;  // MODE as the agent sees it
+    std::optional<std::string> pasta;
+};
+
+int ErroUso(const std::string& mensagem) {
+    std::fprintf(stderr, "kvnetw8: %s\n\n%s", mensagem.c_str(), Uso);
+    return ExitoUso;
+}
+
+// nullopt: usage error (already reported through `erro`).
+std::optional<LinhaComando> Interpreta(const std::vector<std::string_view>& args,
+                                       std::string& erro) {
+    LinhaComando r;
+    bool temModo = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view a = args[i];
+        if (a == "--help" || a == "-h") {
+            r.modo = Modo::Ajuda;
+        } else if (a == "--version") {
+            r.modo = Modo::Versao;
+        } else if (a == "--run") {
+            r.modo = Modo::Atualizacao;
+        } else if (a == "--service") {
+            r.modo = Modo::Servico;
+        } else if (a == "--folder" || a.starts_with("--folder=")) {
+            std::string_view valor;
+            if (a == "--folder") {
+                if (i + 1 >= args.size()) {
+                    erro = "--folder sem a pasta";
+                    return std::nullopt;
+                }
+                valor = args[++i];
+            } else {
+                valor = a.substr(9);
+            }
+            if (valor.empty()) {
+                erro = "--folder sem a pasta";
+                return std::nullopt;
+            }
+            r.pasta = std::string(valor);
+        } else if (a.starts_with("--") || (a.starts_with("-") && a.size() > 1)) {
+            erro = "opção desconhecida: " + std::string(a);
+            return std::nullopt;
+        } else if (temModo) {
+            erro = "mais de um MODO: " + std::string(a);
+            return std::nullopt;
+        } else {
+            temModo = true;
+            // A backslash is awkward in POSIX shells: /W and /I stand for \W and \I.
+            if (a == "/W")
+                r.argumento = "\\W";
+            else if (a == "/I")
+                r.argumento = "\\I";
+            else
+                r.argumento = std::string(a);
+        }
+    }
+    return r;
+}
+
+// The folder of the running executable, without a trailing separator.
+std::string PastaDoExecutavel(const char* argv0) {
+    namespace fs = std::filesystem;
+    std::error_code e;
+    fs::path exe = fs::read_symlink("/proc/self/exe", e);
+    if (e) exe = fs::absolute(argv0 != nullptr ? argv0 : ".", e);
+    return exe.parent_path().string();
+}
+
+std::string PastaAbsoluta(const std::string& pasta) {
+    namespace fs = std::filesystem;
+    std::error_code e;
+    fs::path p = fs::absolute(pasta, e);
+    if (e) return pasta;
+    p = p.lexically_normal();
+    std::string s = p.string();
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string_view> args(argv + 1, argv + argc);
+    std::string erro;
+    const auto linha = Interpreta(args, erro);
+    if (!linha) return ErroUso(erro);
+
+    switch (linha->modo) {
+        case Modo::Ajuda:
+            std::fputs(Uso, stdout);
+            return 0;
+        case Modo::Versao:
+            std::puts("kvnetw8 " KV_VERSION);
+            return 0;
+        case Modo::Atualizacao:
+        case Modo::Servico:
+            std::fprintf(stderr, "kvnetw8: %s: ainda não disponível nesta versão\n",
+                         linha->modo == Modo::Atualizacao ? "--run" : "--service");
+            return ExitoUso;
+        case Modo::Janela:
+            break;
+    }
+
+    const std::string pasta =
+        linha->pasta ? PastaAbsoluta(*linha->pasta) : PastaDoExecutavel(argv[0]);
+    std::error_code e;
+    if (!std::filesystem::is_directory(pasta, e))
+        return ErroUso("a pasta do programa não existe: " + pasta);
+    // Relative paths of the configuration (IDEGRU, ARQDAD, ARQWOR ...) are read from the
+    // program folder, as when the program is started from its own folder.
+    std::filesystem::current_path(pasta, e);
+
+#ifdef KV_WITH_GUI
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+
+    kv::RelogioSistema relogio;
+    kv::ApresentadorQt apresentador;
+    kv::Mensagens mensagens(apresentador);
+    kv::Tkvfini modelo(relogio, mensagens, pasta, linha->argumento);
+    kv::JanelaPrincipal janela(modelo);
+    apresentador.DefineJanela(&janela);
+    QObject::connect(&janela, &kv::JanelaPrincipal::Encerrado, &app, &QApplication::quit,
+                     Qt::QueuedConnection);
+    janela.show();
+    janela.activateWindow();
+    return app.exec();
+#else
+    return ErroUso("esta versão foi compilada sem a janela");
+#endif
 }

@@ -1,0 +1,98 @@
+// The two message dialogs of the agent and the Apresentador that shows them.
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <QStyle>
+#include <memory>
+#include <string>
+
+#include "support/xxumsg.h"
+
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+
+namespace kv {
+
+// What both dialogs share: an icon, two centred lines split by "#", a panel of buttons.
+// The answer starts as the caller's default; a button overwrites it and closes the dialog,
+// the close box leaves it.
+class DialogoMensagem : public QDialog {
+    Q_OBJECT
+
+public:
+    // Shows `texto` modally; `resposta` in: the default, out: the answer.
+    void Exibe(const std::string& texto, std::string& resposta);
+    const std::string& Resposta() const { return resposta_; }
+
+    QLabel* LbMensagem1;
+    QLabel* LbMensagem2;
+
+protected:
+    DialogoMensagem(const QString& caption, QStyle::StandardPixmap icone);
+    QPushButton* NovoBotao(const char* nome, const QString& caption, const QString& dica,
+                           const char* resposta);
+    // Each time the dialog shows: which button Enter presses and which has the focus.
+    virtual void Ativa() {}
+    void showEvent(QShowEvent* evento) override;
+
+    std::string resposta_;
+
+private:
+    QHBoxLayout* botoes_;
+};
+
+// Confirmation: "Sim" / "Não" / "Cancelar"; Esc presses "Cancelar".
+class Txxfmsg1 : public DialogoMensagem {
+    Q_OBJECT
+
+public:
+    Txxfmsg1();
+    QPushButton* BTSIM;
+    QPushButton* BtNAO;
+    QPushButton* BTCancela;
+
+protected:
+    void Ativa() override;
+    void keyPressEvent(QKeyEvent* evento) override;
+};
+
+// Message: one "OK".
+class Txxfmsg2 : public DialogoMensagem {
+    Q_OBJECT
+
+public:
+    Txxfmsg2();
+    QPushButton* BtOK;
+
+protected:
+    void Ativa() override;
+};
+
+// Shows the dialogs on the GUI thread; a caller on another thread (the run) waits for the
+// answer.
+class ApresentadorQt : public QObject, public Apresentador {
+    Q_OBJECT
+
+public:
+    ApresentadorQt();
+    ~ApresentadorQt() override;
+
+    void Apresenta(TipoDialogo tipo, const std::string& texto, std::string& resposta) override;
+
+    // The window the dialogs belong to: it gets the focus back when a dialog closes.
+    void DefineJanela(QWidget* janela);
+
+    Txxfmsg1& Confirmacao() { return *msg1_; }
+    Txxfmsg2& Mensagem() { return *msg2_; }
+
+private:
+    void ApresentaAqui(TipoDialogo tipo, const std::string& texto, std::string& resposta);
+
+    std::unique_ptr<Txxfmsg1> msg1_;
+    std::unique_ptr<Txxfmsg2> msg2_;
+    QPointer<QWidget> janela_;
+};
+
+}  // namespace kv
