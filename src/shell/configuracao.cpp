@@ -70,22 +70,6 @@ std::string Valor_Linha_Dia(const DiaProgramacao& dia) {
            dia.EdAs.Text() + " a cada " + dia.EdCada.Text() + " hrs";
 }
 
-std::string ler_inform(const std::string& textoParametros, const std::string& chave) {
-    if (chave.empty()) return {};
-    const std::string procurada = maiusculas(chave) + "=";
-    // Only a whole key counts: "PSSEMP=" must not be found inside "XPSSEMP=".
-    std::size_t p = textoParametros.find(procurada);
-    while (p != std::string::npos && p > 0) {
-        const char antes = textoParametros[p - 1];
-        if (antes == ';' || antes == ' ' || antes == '\r' || antes == '\n' || antes == '\t') break;
-        p = textoParametros.find(procurada, p + 1);
-    }
-    if (p == std::string::npos) return {};
-    const std::size_t inicio = p + procurada.size();
-    const std::size_t fim = textoParametros.find(';', inicio);
-    return textoParametros.substr(inicio, fim == std::string::npos ? fim : fim - inicio);
-}
-
 // ---- Tkvfini: the configuration file and the group file ----
 
 void Tkvfini::Ler_ArqIni() {

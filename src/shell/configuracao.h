@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/arquivos.h"
+#include "support/informacoes.h"
 
 namespace kv {
 
@@ -46,8 +47,5 @@ void Aplica_Linha_Dia(DiaProgramacao& dia, std::string_view valor);
 // The value written for a day, from its controls as they stand.
 std::string Valor_Linha_Dia(const DiaProgramacao& dia);
 
-// The value of `chave` in a parameter text "KEY1=v1;KEY2=v2;": the text after "KEY=" up to the
-// next ";" or the end. Empty for an empty or absent key.
-std::string ler_inform(const std::string& textoParametros, const std::string& chave);
 
 }  // namespace kv
