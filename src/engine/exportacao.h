@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "engine/ExportContext.h"
+#include "engine/mapa.h"
 #include "engine/painel.h"
+#include "db/fb_cursor.h"
 
 namespace kv {
 
@@ -31,6 +33,74 @@ public:
     void Soma_Quant1();
     void Zera_Quant2();
     void Soma_Quant2();
+
+    // ---- record comparison and statement builder ----
+    // The value without apostrophes and double quotes.
+    static std::string Texto_Alfa(const std::string& valor);
+    bool Existe_Registro_VardelD();
+    void Checa_registro_KvNet();
+    void Monta_CmdSQL(const std::string& coluna);
+    void Monta_CmdSQL2(const std::string& valor, const std::string& coluna);
+    void GRAVA_NETtable();
+    void UPDATE_NETtable();
+    void INSERT_NETtable();
+    void DELETE_NETtable();
+    void DELETE_NETtable_CODEMP_CODCAD_XXXXXX();
+    // Text of a column of the source row (kvxtab) and of the portal row (kvtnet).
+    const std::string& CampoVardelD(const std::string& coluna) const;
+    const std::string& CampoNet(const std::string& coluna) const;
+    // Shows the record being handled in LbNome2.
+    void MostraRegistro(const std::string& descricao);
+
+    // Adds the columns of a map, in order.
+    void MontaColunas(std::span<const ColunaMapa> colunas);
+    // The usual table routine: target and condition, delete when the source record is gone,
+    // else insert or update the portal row with the map's columns.
+    void TrataTabela(const MapaTabela& mapa, const std::string& condicao,
+                     const std::string& descricao);
+    // "COL1='v1' AND COL2='v2'" with the values through Texto_Alfa.
+    static std::string Condicao(std::initializer_list<std::pair<const char*, std::string>> pares);
+
+    // ---- change queue ----
+    void Seleciona_kvwnet(const std::string& grupo);
+    Cursor& Fila();
+    // SUBGRU of the current queue row.
+    std::string SubgrupoAtual();
+
+    // ---- group and subgroup loops over the queue ----
+    enum class VarianteSubgrupo {
+        PorExcluiFila,   // the row leaves the queue when nothing was written for it
+        SempreExclui,    // the row leaves the queue whatever was written
+        SoCodigo0000,    // the table routine runs only for Codigo1 "0000"
+        UmaLinha,        // one row per dispatch, no keys copied
+    };
+    struct Subgrupo {
+        const char* Codigo;  // SUBGRU
+        const char* Titulo;  // LbNome1 (UTF-8 source text)
+        int Chaves;          // how many of CODIG1, CODIG2 are copied
+        VarianteSubgrupo Variante;
+        std::function<void()> Trata;  // the table routine
+    };
+    enum class FaixaBarra { Cem, Seis, Linhas };
+    struct DefGrupo {
+        const char* Codigo;
+        const char* TextoChecando;
+        const char* TextoAtualizando;
+        const char* Titulo;
+        FaixaBarra Faixa1, Faixa2;
+        std::vector<Subgrupo> Despacho;
+    };
+    // The group loop: select the group's rows, hand each block of one subgroup to its
+    // routine; a row of an unknown subgroup leaves the queue untouched.
+    void Verifica_Grupo(const DefGrupo& grupo);
+    void Trata_Subgrupo(const Subgrupo& subgrupo);
+    // Group "0": single "PAR" rows, each handled by `trata`; another subgroup ends the group.
+    void Verifica_GrupoParametros(const DefGrupo& grupo, const std::function<void()>& trata);
+    // Steps 1-3 shared by the group loops; false when the group has no rows.
+    bool IniciaGrupo(const DefGrupo& grupo, bool mostraTitulo);
+    // Handles the current row with `trata` and deletes it or moves on.
+    void TrataLinha(const std::function<void()>& trata, bool sempreExclui);
+    void CopiaChaves(int chaves);
 
     // One group routine ("0", "1", "2", "5", "7"), run in the order registered.
     struct Grupo {

@@ -33,6 +33,8 @@ public:
     static constexpr std::size_t Limite = N;
 
     friend bool operator==(const TextoLimitado& a, std::string_view b) { return a.valor_ == b; }
+    friend bool operator==(const TextoLimitado& a, const char* b) { return a.valor_ == b; }
+    friend bool operator==(const TextoLimitado& a, const std::string& b) { return a.valor_ == b; }
     friend bool operator==(const TextoLimitado& a, const TextoLimitado& b) = default;
     friend std::string operator+(const TextoLimitado& a, std::string_view b) {
         return a.valor_ + std::string(b);

@@ -16,6 +16,7 @@ Agente::Agente(Relogio& relogio, Mensagens& mensagens, std::string pastaPrograma
     : Janela(relogio, mensagens, std::move(pastaPrograma), std::move(modo)),
       Conexoes(Janela),
       Export(Contexto, Painel(Janela), Conexoes.Kvmdad, Conexoes.KvmNet, mensagens),
+      Grupos(Export),
       Atualizacao(Janela, Conexoes, Export) {
     Janela.Passos.Checa_Nome_ArqNet = [this] { Conexoes.Checa_Nome_ArqNet(); };
 }

@@ -8,6 +8,7 @@
 
 #include "engine/ExportContext.h"
 #include "engine/exportacao.h"
+#include "mappings/grupos.h"
 #include "shell/atualizacao.h"
 #include "shell/conexoes.h"
 #include "shell/kvuini.h"
@@ -25,6 +26,7 @@ public:
     ConexoesAgente Conexoes;
     ExportContext Contexto;
     Exportacao Export;
+    GruposExportacao Grupos;
     AtualizacaoNet Atualizacao;
 };
 

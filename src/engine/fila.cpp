@@ -1,0 +1,134 @@
+// The change queue: the group loops and subgroup loops every group shares, and the rule that
+// decides whether a handled row leaves the queue.
+#include "db/Kvddad.h"
+#include "engine/exportacao.h"
+#include "support/texto.h"
+
+namespace kv {
+
+namespace {
+
+int Maximo(Exportacao::FaixaBarra faixa, int linhas) {
+    switch (faixa) {
+        case Exportacao::FaixaBarra::Seis: return 6;
+        case Exportacao::FaixaBarra::Linhas: return linhas;
+        case Exportacao::FaixaBarra::Cem: break;
+    }
+    return 100;
+}
+
+}  // namespace
+
+bool Exportacao::IniciaGrupo(const DefGrupo& grupo, bool mostraTitulo) {
+    painel.LbMensagem.SetCaption(cp1252(grupo.TextoChecando));
+    ctx.CondicaoWhere.clear();
+    Zera_Quant1();
+    Zera_Quant2();
+    Seleciona_kvwnet(grupo.Codigo);
+    Cursor& fila = Fila();
+    if (fila.Vazio()) return false;
+
+    painel.LbIdent1.SetCaption(mostraTitulo ? cp1252(grupo.Titulo) : std::string());
+    for (Rotulo* r : {&painel.LbQuant1, &painel.LbNome1, &painel.LbIdent2, &painel.LbQuant2,
+                      &painel.LbNome2})
+        r->SetCaption({});
+    for (Barra* b : {&painel.BrPerc1, &painel.BrPerc2}) {
+        b->SetMax(100);
+        b->SetPosition(0);
+    }
+    painel.Janela.Repintar();
+    fila.First();
+
+    const int linhas = static_cast<int>(fila.RecordCount());
+    painel.BrPerc1.SetMax(Maximo(grupo.Faixa1, linhas));
+    painel.BrPerc2.SetMax(Maximo(grupo.Faixa2, linhas));
+    painel.LbMensagem.SetCaption(cp1252(grupo.TextoAtualizando));
+    painel.LbIdent1.SetCaption(cp1252(grupo.Titulo));
+    return true;
+}
+
+void Exportacao::Verifica_Grupo(const DefGrupo& grupo) {
+    if (!IniciaGrupo(grupo, false)) return;
+    Cursor& fila = Fila();
+    while (!ctx.Cancelado && !fila.Eof()) {
+        painel.BrPerc1.SetPosition(painel.BrPerc1.Position() + 1);
+        Soma_Quant1();
+        const std::string subgrupo = SubgrupoAtual();
+        const Subgrupo* rotina = nullptr;
+        for (const auto& s : grupo.Despacho)
+            if (subgrupo == s.Codigo) {
+                rotina = &s;
+                break;
+            }
+        if (rotina)
+            Trata_Subgrupo(*rotina);
+        else
+            fila.Delete();  // unknown subgroup: nothing to export
+        painel.Janela.Repintar();
+    }
+    painel.BrPerc1.SetPosition(painel.BrPerc1.Max());
+    if (grupo.Faixa1 == FaixaBarra::Seis) painel.BrPerc2.SetPosition(painel.BrPerc2.Max());
+}
+
+void Exportacao::CopiaChaves(int chaves) {
+    Cursor& fila = Fila();
+    if (chaves >= 1) ctx.Codigo1 = fila.Campo("CODIG1");
+    if (chaves >= 2) ctx.Codigo2 = fila.Campo("CODIG2");
+}
+
+void Exportacao::TrataLinha(const std::function<void()>& trata, bool sempreExclui) {
+    if (!sempreExclui) ctx.ExcluiFila = true;
+    trata();
+    if (sempreExclui || ctx.ExcluiFila)
+        Fila().Delete();
+    else
+        Fila().Next();
+}
+
+void Exportacao::Trata_Subgrupo(const Subgrupo& subgrupo) {
+    painel.LbNome1.SetCaption(cp1252(subgrupo.Titulo));
+    painel.Janela.Repintar();
+    Cursor& fila = Fila();
+    while (!ctx.Cancelado && !fila.Eof()) {
+        if (SubgrupoAtual() != subgrupo.Codigo) break;
+        painel.BrPerc2.SetPosition(painel.BrPerc2.Position() + 1);
+        Soma_Quant2();
+        switch (subgrupo.Variante) {
+            case VarianteSubgrupo::PorExcluiFila:
+                CopiaChaves(subgrupo.Chaves);
+                TrataLinha(subgrupo.Trata, false);
+                break;
+            case VarianteSubgrupo::SempreExclui:
+                CopiaChaves(subgrupo.Chaves);
+                TrataLinha(subgrupo.Trata, true);
+                break;
+            case VarianteSubgrupo::SoCodigo0000:
+                CopiaChaves(subgrupo.Chaves);
+                if (ctx.Codigo1 == "0000")
+                    TrataLinha(subgrupo.Trata, false);
+                else
+                    fila.Delete();
+                break;
+            case VarianteSubgrupo::UmaLinha:
+                TrataLinha(subgrupo.Trata, false);
+                return;
+        }
+    }
+}
+
+void Exportacao::Verifica_GrupoParametros(const DefGrupo& grupo,
+                                          const std::function<void()>& trata) {
+    if (!IniciaGrupo(grupo, true)) return;
+    Cursor& fila = Fila();
+    while (!ctx.Cancelado && !fila.Eof()) {
+        // Rows after the first one of another subgroup stay for a later run.
+        if (SubgrupoAtual() != "PAR") break;
+        painel.BrPerc1.SetPosition(painel.BrPerc1.Position() + 1);
+        Soma_Quant1();
+        CopiaChaves(2);
+        TrataLinha(trata, false);
+    }
+    painel.BrPerc1.SetPosition(painel.BrPerc1.Max());
+}
+
+}  // namespace kv

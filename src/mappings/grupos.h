@@ -1,0 +1,17 @@
+// Every group of the export, registered with the run in the fixed order "0", "1", "2", "5",
+// "7".
+#pragma once
+
+#include "engine/exportacao.h"
+#include "mappings/grupo1.h"
+
+namespace kv {
+
+class GruposExportacao {
+public:
+    explicit GruposExportacao(Exportacao& exportacao);
+
+    Grupo1 G1;
+};
+
+}  // namespace kv

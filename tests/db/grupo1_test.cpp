@@ -1,0 +1,180 @@
+// Group "1" end to end: payroll reference rows and queue rows in, runs, portal and queue out.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "support/programa_teste.h"
+#include "support/texto.h"
+
+namespace kv {
+namespace {
+
+using teste::ProgramaTeste;
+
+class Grupo1Test : public ::testing::Test {
+protected:
+    void SetUp() override { agente = programa.NovoAgente(); }
+
+    void Dados(const std::vector<std::string>& sql) { programa.Dados.Executa(sql); }
+    void Fila(const std::string& subgrupo, const std::string& c1, const std::string& c2 = "") {
+        Dados({"INSERT INTO KVWNET (CODGRU, SUBGRU, CODIG1, CODIG2) VALUES ('1', '" + subgrupo +
+               "', '" + c1 + "', '" + c2 + "')"});
+    }
+    // Rows of a select, each as its columns joined by "|".
+    static std::vector<std::string> Linhas(const teste::BancoTeste& banco, const std::string& sql) {
+        auto c = banco.Conecta();
+        auto cur = c.Selecionar(sql);
+        std::vector<std::string> r;
+        for (cur.First(); !cur.Eof() && !cur.Vazio(); cur.Next()) {
+            std::string l;
+            for (std::size_t i = 0; i < cur.Colunas().size(); ++i) l += (i ? "|" : "") + cur.Valor(i);
+            r.push_back(l);
+        }
+        return r;
+    }
+    std::vector<std::string> Portal(const std::string& sql) { return Linhas(programa.Portal, sql); }
+    std::vector<std::string> FilaRestante() {
+        return Linhas(programa.Dados,
+                      "SELECT SUBGRU, CODIG1, CODIG2 FROM KVWNET ORDER BY SUBGRU, CODIG1, CODIG2");
+    }
+    struct Contagem {
+        int inc, alt;
+    };
+    Contagem Roda() {
+        agente->Atualizacao.Atualiza_NET();
+        EXPECT_EQ(agente->Atualizacao.Resultado(), ResultadoAtualizacao::OK)
+            << utf8(agente->Atualizacao.Erro());
+        return {agente->Contexto.QtdeIncluidos, agente->Contexto.QtdeAlterados};
+    }
+
+    ProgramaTeste programa;
+    std::unique_ptr<Agente> agente;
+};
+
+using Esperado = std::vector<std::string>;
+
+TEST_F(Grupo1Test, InsertKeepsTheRowUntilARunFindsThePortalInStep) {
+    Dados({"INSERT INTO KVTBCO (CODBAN, DESCRI) VALUES ('001', 'BANCO D''AVILA')",
+           "INSERT INTO KVTAGE (CODBAN, CODAGE, DESCRI, ENDERE, NUMERO, BAIRRO, CIDADE, ESTADO) "
+           "VALUES ('001', '0100', 'CENTRO', 'RUA A', '12', 'CENTRO', 'RECIFE', 'PE')",
+           "INSERT INTO KVTAGE (CODBAN, CODAGE, DESCRI, ENDERE, NUMERO, BAIRRO, CIDADE, ESTADO) "
+           "VALUES ('001', '0200', 'NORTE', 'RUA B', '', 'BOA VISTA', 'OLINDA', '')",
+           "INSERT INTO KVTCAU (CODCAU, DESCRI, TIPCAU) VALUES ('01', 'PEDIDO', '2')",
+           "INSERT INTO KVTSIN (CODSIN, RAZSOC) VALUES ('0001', 'SINDICATO X')",
+           "INSERT INTO KVTSIN2 (CODSIN, CLASSE, DESCRI) VALUES ('0001', 'A', 'CLASSE A')",
+           "INSERT INTO KVTFOL (CODFOL, MESREF, DESCRI, LIBWEB, EXPWEB) VALUES ('01', '00', 'MENSAL', 'S', 'S')",
+           "INSERT INTO KVTFER (TABFER, DATFER, DESFER) VALUES ('0001', '2006-09-07', 'INDEPENDENCIA')",
+           "INSERT INTO KVTVER (TABVER, CODVER, NOMVER, TIPVER, LIBWEB, GRURCT) VALUES ('0000', '0010', 'SALARIO', 'P', 'N', 'G1')"});
+    Fila("BCO", "001");
+    Fila("AGE", "001", "0100");
+    Fila("AGE", "001", "0200");
+    Fila("CAU", "01");
+    Fila("SIN", "0001");
+    Fila("CLA", "0001", "A");
+    Fila("FOL", "01", "00");
+    Fila("FER", "0001", "07/09/2006");
+    Fila("VER", "0000", "0010");
+
+    auto r1 = Roda();
+    EXPECT_EQ(r1.inc, 9);
+    EXPECT_EQ(r1.alt, 0);
+    EXPECT_EQ(agente->Janela.LbRegInc.Caption(), "9");
+    EXPECT_EQ(agente->Janela.LbMensagem.Caption(), "9 Registros processados");
+    EXPECT_EQ(Portal("SELECT CODBAN, DESCRI FROM KVTBCO"), Esperado{"001|BANCO DAVILA"});
+    EXPECT_EQ(Portal("SELECT CODAGE, ENDERE, CIDEST FROM KVTAGE ORDER BY CODAGE"),
+              (Esperado{"0100|RUA A, 12|RECIFE-PE", "0200|RUA B|OLINDA"}));
+    EXPECT_EQ(Portal("SELECT CODSIN, DESCRI FROM KVTSIN"), Esperado{"0001|SINDICATO X"});
+    EXPECT_EQ(Portal("SELECT CODFOL, MESREF, DESCRI, LIBWEB FROM KVTFOL"), Esperado{"01|00|MENSAL|S"});
+    EXPECT_EQ(Portal("SELECT TABFER, DATFER, DESFER FROM KVTFER"),
+              Esperado{"0001|07/09/2006|INDEPENDENCIA"});
+    EXPECT_EQ(Portal("SELECT CODVER, NOMVER, MOSTRA, GRURCT FROM KVTVER"), Esperado{"0010|SALARIO|N|G1"});
+    EXPECT_EQ(FilaRestante().size(), 9u) << "rows that wrote stay for the next run";
+
+    // Nothing changed: the next run writes nothing and empties the queue.
+    auto r2 = Roda();
+    EXPECT_EQ(r2.inc, 0);
+    EXPECT_EQ(r2.alt, 0);
+    EXPECT_TRUE(FilaRestante().empty());
+}
+
+TEST_F(Grupo1Test, UpdateSendsOnlyChangedColumnsAndDeleteFollowsTheSource) {
+    Dados({"INSERT INTO KVTCAU (CODCAU, DESCRI, TIPCAU) VALUES ('01', 'PEDIDO DE DEMISSAO', '2')",
+           "INSERT INTO KVTCAU (CODCAU, DESCRI, TIPCAU) VALUES ('02', 'IGUAL', '1')"});
+    programa.Portal.Executa({"INSERT INTO KVTCAU (CODCAU, DESCRI, TIPCAU) VALUES ('01', 'ANTIGO', '2')",
+                             "INSERT INTO KVTCAU (CODCAU, DESCRI, TIPCAU) VALUES ('02', 'IGUAL', '1')",
+                             "INSERT INTO KVTCAU (CODCAU, DESCRI, TIPCAU) VALUES ('03', 'SUMIU', '1')"});
+    Fila("CAU", "01");
+    Fila("CAU", "02");
+    Fila("CAU", "03");
+    auto& net = agente->Conexoes.KvmNet;
+    net.SGDBVardelN.DefineRastro(programa.Pasta() / "rastro.sql");
+    auto r = Roda();
+    EXPECT_EQ(r.alt, 1);
+    EXPECT_EQ(Portal("SELECT CODCAU, DESCRI, TIPCAU FROM KVTCAU ORDER BY CODCAU"),
+              (Esperado{"01|PEDIDO DE DEMISSAO|2", "02|IGUAL|1"}));
+    EXPECT_EQ(FilaRestante(), Esperado{"CAU|01|"});
+    std::ifstream rastro(programa.Pasta() / "rastro.sql");
+    std::string tudo((std::istreambuf_iterator<char>(rastro)), std::istreambuf_iterator<char>());
+    EXPECT_NE(tudo.find("UPDATE KVTCAU  SET DESCRI='PEDIDO DE DEMISSAO' WHERE CODCAU='01'"),
+              std::string::npos)
+        << tudo;
+    EXPECT_NE(tudo.find("DELETE FROM KVTCAU WHERE CODCAU='03'"), std::string::npos) << tudo;
+}
+
+TEST_F(Grupo1Test, FiltersAndAlwaysDeletedSubgroups) {
+    Dados({"INSERT INTO KVTCRG (TABCRG, CODCRG, DESCRI, ABREVI, NUMCBO) VALUES ('0001', '10', 'ANALISTA', 'AN', '1234')",
+           "INSERT INTO KVTFRE (TABJOR, CODFRE, DESCRI, DESHR1, DESHR2, TOTDIA, TOTSEM, TOTMES) "
+           "VALUES ('0002', '01', 'COMERCIAL', '8-12', '13-17', '08:00', '44:00', '220:00')",
+           "INSERT INTO KVTVER (TABVER, CODVER, NOMVER, TIPVER, LIBWEB) VALUES ('0001', '0010', 'X', 'P', 'S')",
+           "INSERT INTO KVTVER (TABVER, CODVER, NOMVER, TIPVER, LIBWEB) VALUES ('0000', '0020', 'BASE', 'B', 'N')",
+           "INSERT INTO KVTFOL (CODFOL, MESREF, DESCRI, LIBWEB) VALUES ('02', '01', 'DE MES', 'S')"});
+    programa.Portal.Executa({"INSERT INTO KVTVER (TABVER, CODVER, NOMVER, MOSTRA) VALUES ('0000', '0020', 'BASE', 'N')",
+                             "INSERT INTO KVTFOL (CODFOL, DESCRI, LIBWEB) VALUES ('09', 'VELHA', 'S')"});
+    Fila("CRG", "0001", "10");
+    Fila("FRE", "0002", "01");
+    Fila("VER", "0001", "0010");  // not table "0000": no look-up at all
+    Fila("VER", "0000", "0020");  // neither P/V/D/A nor released: removed from the portal
+    Fila("FOL", "02", "01");      // not "00": nothing
+    Fila("FOL", "09", "00");      // definition gone: the portal row the agent wrote goes
+    Fila("FER", "0001", "00/00/0000");
+    Fila("XYZ", "1");
+    auto r = Roda();
+    EXPECT_EQ(r.inc, 2);
+    EXPECT_EQ(Portal("SELECT TABCRG, CODCRG, DESCRI, ABREVI, NUMCBO FROM KVTCRG"),
+              Esperado{"0001|10|ANALISTA|AN|1234"});
+    EXPECT_EQ(Portal("SELECT TABFRE, CODFRE, TOTMES FROM KVTFRE"), Esperado{"0002|01|220:00"});
+    EXPECT_TRUE(Portal("SELECT * FROM KVTVER").empty());
+    EXPECT_TRUE(Portal("SELECT * FROM KVTFOL").empty());
+    EXPECT_TRUE(FilaRestante().empty()) << "CRG and FRE leave the queue even after an insert";
+}
+
+TEST_F(Grupo1Test, ClientDataFillsTheSingleRowFromTheParameterTexts) {
+    Dados({"INSERT INTO KVWGER (IDENTI, INFORM1) VALUES ('SYSCLI1', 'NOMCLI=ACME LTDA;CNPJ=1;')",
+           "INSERT INTO KVWGER (IDENTI, INFORM1) VALUES ('SYSEMA1', 'rh@acme.com')"});
+    Fila("ESC", "");
+    Fila("ESC", "x");
+    auto r = Roda();
+    EXPECT_EQ(r.inc, 1);
+    EXPECT_EQ(Portal("SELECT NOMESC, EMAIL1, EMAIL2, EMAIL3 FROM KVTESC"), Esperado{"ACME LTDA|rh@acme.com||"});
+    // The second ESC row found the row in step and left the queue.
+    EXPECT_EQ(FilaRestante().size(), 1u);
+}
+
+TEST_F(Grupo1Test, TwoRowsForOneRecordAndCancelBeforeTheGroup) {
+    Dados({"INSERT INTO KVTBCO (CODBAN, DESCRI) VALUES ('001', 'A')"});
+    Fila("BCO", "001");
+    Fila("BCO", "001");
+    Roda();
+    EXPECT_EQ(FilaRestante(), Esperado{"BCO|001|"}) << "the first inserted, the second found it in step";
+
+    agente->Export.Grupos.insert(agente->Export.Grupos.begin(),
+                                 {"x", [this] { agente->Atualizacao.BtCancelarClick(); }});
+    Fila("BCO", "002");
+    Roda();
+    EXPECT_EQ(agente->Janela.LbMensagem.Caption(), "2 Registros processados") << "selected and counted";
+    EXPECT_EQ(FilaRestante().size(), 2u) << "but none handled";
+}
+
+}  // namespace
+}  // namespace kv
