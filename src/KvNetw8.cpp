@@ -1,6 +1,7 @@
 // Program entry: parses the command line and starts the window or a headless mode.
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,8 +11,10 @@
 #include <QApplication>
 
 #include "gui/dialogos.h"
+#include "gui/executor_qt.h"
 #include "gui/janela_principal.h"
 #endif
+#include "shell/agente.h"
 #include "shell/kvuini.h"
 #include "shell/relogio.h"
 #include "support/xxumsg.h"
@@ -162,14 +165,28 @@ int main(int argc, char** argv) {
     kv::RelogioSistema relogio;
     kv::ApresentadorQt apresentador;
     kv::Mensagens mensagens(apresentador);
-    kv::Tkvfini modelo(relogio, mensagens, pasta, linha->argumento);
+    kv::Agente agente(relogio, mensagens, pasta, linha->argumento);
+    kv::Tkvfini& modelo = agente.Janela;
+    // The run works on its own thread; the window stays live and "Cancelar" reaches it.
+    kv::ExecutorQt executor;
+    agente.Atualizacao.Executa = [&executor](std::function<void()> trabalho,
+                                             std::function<void()> conclusao) {
+        executor.Executa(std::move(trabalho), std::move(conclusao));
+    };
+    modelo.Passos.Botoes["BtAtualizar"] = [&agente] { agente.Atualizacao.BtAtualizarClick(); };
+    modelo.Passos.Botoes["BtCancelar"] = [&agente] { agente.Atualizacao.BtCancelarClick(); };
+
     kv::JanelaPrincipal janela(modelo);
     apresentador.DefineJanela(&janela);
     QObject::connect(&janela, &kv::JanelaPrincipal::Encerrado, &app, &QApplication::quit,
                      Qt::QueuedConnection);
     janela.show();
     janela.activateWindow();
-    return app.exec();
+    const int codigo = app.exec();
+    // Leaving in the middle of a run: the queue loops stop at their next row and the run
+    // closes its connections before the program ends.
+    if (executor.Ocupado()) agente.Atualizacao.BtCancelarClick();
+    return codigo;
 #else
     return ErroUso("esta versão foi compilada sem a janela");
 #endif

@@ -245,6 +245,8 @@ void Tkvfini::Clica(const std::string& nomeBotao) {
     if (c == nullptr || !c->Enabled()) return;
     for (const auto& a : Acoes)
         if (nomeBotao == a.Nome) return (this->*a.Executa)();
+    if (auto it = Passos.Botoes.find(nomeBotao); it != Passos.Botoes.end() && it->second)
+        it->second();
 }
 
 }  // namespace kv

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,8 @@ struct PassosJanela {
     std::function<void()> inicializa_EXPWEBFolhas;    // activation step 11
     std::function<void()> Checa_Proxima_Atualizacao;  // activation step 13, after saving
     std::function<void()> Tique;                      // the rest of the one-second tick
+    // Actions of buttons that later layers handle (BtAtualizar, BtCancelar, BtDiaTER ...).
+    std::map<std::string, std::function<void()>> Botoes;
 };
 
 class Tkvfini : public Formulario {

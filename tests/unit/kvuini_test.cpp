@@ -313,8 +313,14 @@ TEST_F(JanelaTest, MinimizarEBandeja) {
 
 TEST_F(JanelaTest, SaidaFechaSemConfirmacaoEBotaoDesabilitadoNaoAge) {
     janela.SetVisivel(true);
+    int cancelar = 0;
+    janela.Passos.Botoes["BtCancelar"] = [&] { ++cancelar; };
     janela.Clica("BtCancelar");  // disabled at rest
-    janela.Clica("BtDiaTER");    // no action yet
+    EXPECT_EQ(cancelar, 0);
+    janela.BtCancelar.SetEnabled(true);
+    janela.Clica("BtCancelar");
+    EXPECT_EQ(cancelar, 1);
+    janela.Clica("BtDiaTER");  // no action yet
     janela.Clica("Inexistente");
     EXPECT_FALSE(janela.Fechado());
     janela.BtSaida.SetEnabled(false);
