@@ -16,6 +16,7 @@
 #endif
 #include "shell/agente.h"
 #include "shell/kvuini.h"
+#include "shell/programacao.h"
 #include "shell/relogio.h"
 #include "support/xxumsg.h"
 
@@ -175,6 +176,20 @@ int main(int argc, char** argv) {
     };
     modelo.Passos.Botoes["BtAtualizar"] = [&agente] { agente.Atualizacao.BtAtualizarClick(); };
     modelo.Passos.Botoes["BtCancelar"] = [&agente] { agente.Atualizacao.BtCancelarClick(); };
+
+    // The weekly timetable: next run, scheduled start, hiding, the "Programação" page.
+    kv::AgendaSemanal agenda(modelo);
+    agenda.IniciaAtualizacao = [&agente] { agente.Atualizacao.Atualiza_NET(true); };
+    for (const char* dia : {"TER", "QUA", "QUI", "SEX", "SAB", "DOM"}) {
+        const std::string botao = std::string("BtDia") + dia;
+        modelo.Passos.Botoes[botao] = [&agenda, botao] { agenda.BtDiaClick(botao); };
+    }
+    modelo.Passos.TeclaCampo = [&agenda](const std::string& campo, char tecla) {
+        return agenda.SoHorasKeyPress(campo, tecla);
+    };
+    modelo.Passos.SaidaCampo = [&agenda](const std::string& campo) {
+        return agenda.ChecaHoraExit(campo);
+    };
 
     kv::JanelaPrincipal janela(modelo);
     apresentador.DefineJanela(&janela);

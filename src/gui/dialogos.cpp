@@ -82,8 +82,12 @@ QPushButton* DialogoMensagem::NovoBotao(const char* nome, const QString& caption
 
 void DialogoMensagem::Exibe(const std::string& texto, std::string& resposta) {
     const LinhasMensagem linhas = Divide_Mensagem(texto);
-    LbMensagem1->setText(ParaQt(linhas.Linha1));
-    LbMensagem2->setText(ParaQt(linhas.Linha2));
+    // A carriage return inside a line breaks it, as the callers write it.
+    const auto linha = [](const std::string& t) {
+        return ParaQt(t).replace("\r\n", "\n").replace('\r', '\n');
+    };
+    LbMensagem1->setText(linha(linhas.Linha1));
+    LbMensagem2->setText(linha(linhas.Linha2));
     LbMensagem2->setVisible(!linhas.Linha2.empty());
     resposta_ = resposta;
     adjustSize();

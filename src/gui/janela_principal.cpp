@@ -574,6 +574,11 @@ bool JanelaPrincipal::eventFilter(QObject* objeto, QEvent* evento) {
         w->setProperty(DaAtivacao, modelo_.Ativando());
         return false;
     }
+    if (evento->type() == QEvent::FocusOut && w->window() == this &&
+        qobject_cast<QLineEdit*>(w) != nullptr) {
+        SaiuDoCampo(static_cast<QLineEdit*>(w), static_cast<QFocusEvent*>(evento)->reason());
+        return false;
+    }
     if (evento->type() != QEvent::KeyPress) return false;
     if (w->window() != this) return false;
     auto* tecla = static_cast<QKeyEvent*>(evento);
@@ -588,7 +593,30 @@ bool JanelaPrincipal::eventFilter(QObject* objeto, QEvent* evento) {
         if (auto* b = findChild<QPushButton*>(nome); b != nullptr && b->isEnabled()) b->click();
         return true;
     }
+    // The key filter of a field sees each typed character, as the field's key-press handler
+    // would (no character for Delete or the arrows).
+    if (modelo_.Passos.TeclaCampo && qobject_cast<QLineEdit*>(w) != nullptr &&
+        tecla->text().size() == 1 && tecla->key() != Qt::Key_Delete) {
+        const std::string caractere = DoQt(tecla->text());
+        if (caractere.size() == 1 &&
+            !modelo_.Passos.TeclaCampo(w->objectName().toStdString(), caractere[0]))
+            return true;
+    }
     return false;
+}
+
+void JanelaPrincipal::SaiuDoCampo(QLineEdit* campo, Qt::FocusReason motivo) {
+    // Leaving a field is moving to another control; the window losing the focus (to a dialog
+    // or another program) is not.
+    if (!modelo_.Passos.SaidaCampo || motivo == Qt::ActiveWindowFocusReason ||
+        motivo == Qt::PopupFocusReason)
+        return;
+    // After the focus has moved: the check may show a message.
+    QTimer::singleShot(0, this, [this, campo = QPointer<QLineEdit>(campo)] {
+        if (campo == nullptr || !modelo_.Passos.SaidaCampo) return;
+        if (!modelo_.Passos.SaidaCampo(campo->objectName().toStdString()) && campo->isVisible())
+            campo->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 void JanelaPrincipal::showEvent(QShowEvent* evento) {

@@ -9,6 +9,7 @@
 #include "shell/kvuini.h"
 
 class QLabel;
+class QLineEdit;
 class QSystemTrayIcon;
 class QTabWidget;
 class QTimer;
@@ -71,6 +72,7 @@ private:
     void Aplica(const EstadoControle& estado);
     // Back on screen after being hidden or minimised by the model.
     void Reapareceu();
+    void SaiuDoCampo(QLineEdit* campo, Qt::FocusReason motivo);
     template <class F>
     void NaJanela(F&& f);
 

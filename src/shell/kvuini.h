@@ -40,6 +40,10 @@ struct PassosJanela {
     std::function<void()> Tique;                      // the rest of the one-second tick
     // Actions of buttons that later layers handle (BtAtualizar, BtCancelar, BtDiaTER ...).
     std::map<std::string, std::function<void()>> Botoes;
+    // A character typed into the field `campo`: false discards it (the time fields' filter).
+    std::function<bool(const std::string& campo, char tecla)> TeclaCampo;
+    // The user leaves the field `campo`: false puts the focus back into it (invalid time).
+    std::function<bool(const std::string& campo)> SaidaCampo;
 };
 
 class Tkvfini : public Formulario {

@@ -98,14 +98,15 @@ TEST(Dialogos, TextosDosDialogosEDuasLinhas) {
     EXPECT_TRUE(naoPadrao);
     EXPECT_TRUE(naoFoco);
 
-    // A message without "#" after a two-line one: the second line is empty.
-    Responde(apresentador, TipoDialogo::Confirmacao, "Uma linha", "S", [&](DialogoMensagem& d) {
+    // A message without "#" after a two-line one: the second line is empty. A carriage return
+    // breaks the line.
+    Responde(apresentador, TipoDialogo::Confirmacao, "Uma\rlinha", "S", [&](DialogoMensagem& d) {
         linha1 = d.LbMensagem1->text();
         linha2 = d.LbMensagem2->text();
         naoPadrao = confirma.BtNAO->isDefault();
         d.close();
     });
-    EXPECT_EQ(linha1, "Uma linha");
+    EXPECT_EQ(linha1, "Uma\nlinha");
     EXPECT_EQ(linha2, "");
     EXPECT_FALSE(naoPadrao);
 }

@@ -15,6 +15,7 @@
 #include "gui/dialogos.h"
 #include "gui/janela_principal.h"
 #include "gui/lampada.h"
+#include "shell/programacao.h"
 #include "support/texto.h"
 
 namespace kv {
@@ -259,6 +260,51 @@ TEST_F(JanelaGuiTest, MinimizarEVoltarRelerAConfiguracao) {
     EXPECT_TRUE(modelo.OcultarArmado);
     EXPECT_EQ(W_<QLineEdit>("EdDasSEG")->text(), "08:00");
     EXPECT_FALSE(modelo.Fechado());
+}
+
+// The "Programação" page with the timetable behind it: the key filter of the time fields, the
+// check on leaving them and the "<<" buttons.
+TEST_F(JanelaGuiTest, CamposDeHoraEBotoesDeCopia) {
+    AgendaSemanal agenda(modelo);
+    for (const char* dia : {"TER", "QUA", "QUI", "SEX", "SAB", "DOM"}) {
+        const std::string botao = std::string("BtDia") + dia;
+        modelo.Passos.Botoes[botao] = [&agenda, botao] { agenda.BtDiaClick(botao); };
+    }
+    modelo.Passos.TeclaCampo = [&agenda](const std::string& c, char t) {
+        return agenda.SoHorasKeyPress(c, t);
+    };
+    modelo.Passos.SaidaCampo = [&agenda](const std::string& c) { return agenda.ChecaHoraExit(c); };
+    Abre();
+    W_<QTabWidget>("Pagina")->setCurrentIndex(Tkvfini::Programacao);
+
+    struct Caso {
+        const char* campo;
+        const char* esperado;  // after typing "a1" into the emptied field
+    };
+    for (const Caso& c : {Caso{"EdDasSEG", "1"}, Caso{"EdDasQUA", "a1"}}) {
+        auto* campo = W_<QLineEdit>(c.campo);
+        campo->setFocus();
+        campo->selectAll();
+        Tecla(campo, Qt::Key_A, "a");
+        Tecla(campo, Qt::Key_1, "1");
+        EXPECT_EQ(campo->text(), c.esperado) << c.campo;
+    }
+
+    // Leaving a field with an invalid time: one message and the focus back in the field.
+    auto* as = W_<QLineEdit>("EdAsSEG");
+    as->setFocus();
+    as->selectAll();
+    for (const char* t : {"2", "5", ":", "0", "0"}) Tecla(as, Qt::Key_0, t);
+    roteiro.Exibidas.clear();
+    Tecla(as, Qt::Key_Return, "\r");
+    ASSERT_TRUE(Espera([&] { return !roteiro.Exibidas.empty() && as->hasFocus(); }));
+    EXPECT_EQ(roteiro.Exibidas.size(), 1u);
+    EXPECT_EQ(roteiro.Exibidas[0].Texto, cp1252("Hora inválida !!!"));
+
+    // "<<" of Sunday copies Saturday, check box included.
+    W_<QPushButton>("BtDiaDOM")->click();
+    EXPECT_TRUE(W_<QCheckBox>("CkDiaDOM")->isChecked());
+    EXPECT_EQ(W_<QLineEdit>("EdCadaDOM")->text(), "00:30");
 }
 
 // A message shown by the activation, once closed, activates the window again: that must not
