@@ -174,6 +174,13 @@ void Tkvfini::FormActivate() {
 void Tkvfini::Ativa(std::string& etapa) {
     etapa = cp1252("mostrar a data e a hora");
     SetCaption(CaptionPrograma);
+    // A run in progress owns the settings, the paths and the connections, and reads them from
+    // its own thread: the activation then only refreshes the clock and leaves "Progresso" in
+    // view. The whole sequence runs again at the next activation after the run.
+    if (Executando) {
+        Atualiza_Data();
+        return;
+    }
     SetPagina(Principal);
     Atualiza_Data();
     PastaPrograma = pastaExecutavel_;
@@ -193,11 +200,8 @@ void Tkvfini::Ativa(std::string& etapa) {
     ArquivoDados = EdArqDad.Text();
     ArquivoParametros = EdArqPar.Text();
 
-    // While a run owns the connections the activation leaves the databases alone.
-    if (!Executando) {
-        Executa(etapa, cp1252("localizar o banco de dados do portal"), Passos.Checa_Nome_ArqNet);
-        Executa(etapa, cp1252("ler as folhas publicadas na web"), Passos.inicializa_EXPWEBFolhas);
-    }
+    Executa(etapa, cp1252("localizar o banco de dados do portal"), Passos.Checa_Nome_ArqNet);
+    Executa(etapa, cp1252("ler as folhas publicadas na web"), Passos.inicializa_EXPWEBFolhas);
     LbVardelD.SetCaption(ArquivoDados);
     LbVardelP.SetCaption(ArquivoParametros);
     LbVardelN.SetCaption(ArquivoNet);

@@ -159,11 +159,37 @@ TEST_F(JanelaTest, PassosPosterioresNaOrdemESemBancosDuranteUmaAtualizacao) {
     janela.FormActivate();
     EXPECT_EQ(ordem, (std::vector<std::string>{"ArqNet:/dados/VardelD.FDB", "Folhas",
                                                "Proxima:servidor:/portal/vardeln.fdb"}));
+}
 
-    ordem.clear();
-    janela.Executando = true;
+// A run reads the settings and paths from its own thread: an activation in the middle of it
+// (a message closing, the tray icon) must change none of them.
+TEST_F(JanelaTest, AtivacaoDuranteAtualizacaoNaoMexeNosAjustes) {
+    Grava();
     janela.FormActivate();
-    EXPECT_EQ(ordem, (std::vector<std::string>{"Proxima:servidor:/portal/vardeln.fdb"}));
+    int passos = 0;
+    janela.Passos.Checa_Nome_ArqNet = [&] { ++passos; };
+    janela.Passos.inicializa_EXPWEBFolhas = [&] { ++passos; };
+    janela.Passos.Checa_Proxima_Atualizacao = [&] { ++passos; };
+    pasta.Grava("KvNETw8.ini",
+                "ARQDLL=outra.so\r\nSEG=NAO das 01:00 as 02:00 a cada 00:10 hrs\r\n");
+    pasta.Grava("grupo.txt", "ARQDAD=/outro/VardelD.FDB\r\n");
+    janela.Executando = true;
+    janela.SetPagina(Tkvfini::Progresso);
+    relogio.Ajusta(DataHora{2025, 6, 10, 15, 0, 0});
+    janela.FormActivate();
+
+    EXPECT_EQ(passos, 0);
+    EXPECT_EQ(janela.Pagina(), Tkvfini::Progresso);
+    EXPECT_EQ(janela.LbHora.Caption(), "15:00:00");
+    EXPECT_EQ(janela.BibliotecaCliente, "libfbclient.so.2");
+    EXPECT_EQ(janela.Dia("SEG").EdDas.Text(), "08:00");
+    EXPECT_EQ(janela.ArquivoDados, "/dados/VardelD.FDB");
+
+    janela.Executando = false;
+    janela.FormActivate();
+    EXPECT_EQ(passos, 3);
+    EXPECT_EQ(janela.BibliotecaCliente, "outra.so");
+    EXPECT_EQ(janela.ArquivoDados, "/outro/VardelD.FDB");
 }
 
 TEST(Janela, FalhaNaAtivacaoMostraUmaMensagemEPulaORestante) {
