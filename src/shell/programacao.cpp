@@ -44,11 +44,22 @@ constexpr std::array<std::string_view, 16> CamposSoHoras{
 AgendaSemanal::AgendaSemanal(Tkvfini& janela) : janela_(janela) {
     janela_.Passos.Checa_Proxima_Atualizacao = [this] { Checa_Proxima_Atualizacao(); };
     janela_.Passos.Tique = [this] { Tique(); };
+    for (const auto& c : CopiasDia)
+        janela_.Passos.Botoes["BtDia" + std::string(c.Dia)] = [this, dia = std::string(c.Dia)] {
+            CopiaDiaAnterior(dia);
+        };
+    janela_.Passos.TeclaCampo = [this](const std::string& campo, char tecla) {
+        return SoHorasKeyPress(campo, tecla);
+    };
+    janela_.Passos.SaidaCampo = [this](const std::string& campo) { return ChecaHoraExit(campo); };
 }
 
 AgendaSemanal::~AgendaSemanal() {
     janela_.Passos.Checa_Proxima_Atualizacao = nullptr;
     janela_.Passos.Tique = nullptr;
+    for (const auto& c : CopiasDia) janela_.Passos.Botoes.erase("BtDia" + std::string(c.Dia));
+    janela_.Passos.TeclaCampo = nullptr;
+    janela_.Passos.SaidaCampo = nullptr;
 }
 
 // ---- next run ----

@@ -29,8 +29,9 @@ struct EstadoAgenda {
 
 class AgendaSemanal {
   public:
-    // Installs itself as the window's Checa_Proxima_Atualizacao and Tique steps; the
-    // destructor removes them. The window must outlive the agenda.
+    // Installs itself in the window's steps (Checa_Proxima_Atualizacao, Tique, the "<<"
+    // buttons BtDiaTER .. BtDiaDOM, TeclaCampo, SaidaCampo); the destructor removes them. The
+    // window must outlive the agenda.
     explicit AgendaSemanal(Tkvfini& janela);
     ~AgendaSemanal();
     AgendaSemanal(const AgendaSemanal&) = delete;

@@ -398,7 +398,7 @@ TEST_F(AgendaTest, BotaoRepeteODiaAnterior) {
         preenche();
         std::vector<std::string> antes;
         for (const char* c : codigos) antes.push_back(resumo(c));
-        ASSERT_TRUE(agenda.BtDiaClick(std::string("BtDia") + codigos[i]));
+        janela.Clica(std::string("BtDia") + codigos[i]);
         for (int j = 0; j < 7; ++j)
             EXPECT_EQ(resumo(codigos[j]), j == i ? antes[i - 1] : antes[j]) << codigos[j];
     }
@@ -408,6 +408,7 @@ TEST_F(AgendaTest, BotaoRepeteODiaAnterior) {
     EXPECT_FALSE(agenda.CopiaDiaAnterior("SEG"));
     janela.Dia("DOM").BtDia->SetEnabled(false);
     EXPECT_FALSE(agenda.BtDiaClick("BtDiaDOM"));
+    janela.Clica("BtDiaDOM");
     EXPECT_EQ(resumo("DOM"), "S 06:00 16:00 06:30");
 }
 
@@ -421,11 +422,19 @@ TEST(Agenda, InstalaERetiraOsPassosDaJanela) {
         AgendaSemanal agenda(janela);
         ASSERT_TRUE(janela.Passos.Checa_Proxima_Atualizacao);
         ASSERT_TRUE(janela.Passos.Tique);
+        EXPECT_EQ(janela.Passos.Botoes.size(), 6u);
+        EXPECT_FALSE(janela.Passos.TeclaCampo("EdDasSEG", 'a'));
+        janela.Dia("SEG").EdAs.SetText("2500");
+        EXPECT_FALSE(janela.Passos.SaidaCampo("EdAsSEG"));
+        EXPECT_EQ(janela.Dia("SEG").EdAs.Text(), "25:00");
         janela.Passos.Checa_Proxima_Atualizacao();
         EXPECT_EQ(janela.LbHoraProxAtu.Caption(), "10:00");
     }
     EXPECT_FALSE(janela.Passos.Checa_Proxima_Atualizacao);
     EXPECT_FALSE(janela.Passos.Tique);
+    EXPECT_TRUE(janela.Passos.Botoes.empty());
+    EXPECT_FALSE(janela.Passos.TeclaCampo);
+    EXPECT_FALSE(janela.Passos.SaidaCampo);
     janela.Timer1Timer();  // no dangling step
 }
 
