@@ -1,5 +1,6 @@
 #include "db/Kvddad.h"
 
+#include "db/acessos.h"
 #include "support/texto.h"
 #include "support/xxumsg.h"
 
@@ -63,6 +64,11 @@ void TKvmdad::ExecuteSQL(const std::string& comando) {
 void TKvmdad::ExSQLVardelD(const std::string& comando) {
     SQLQuery = &SGDBVardelD;
     ExecuteSQL(comando);
+}
+
+void TKvmdad::acessa_kvtpar(short op, const std::string& IDENTI, const std::string& CODIGO,
+                            std::string& result) {
+    acessos::Executa(acessos::Membro::kvtpar, kvtpar, mensagens_, op, {IDENTI, CODIGO}, result);
 }
 
 }  // namespace kv

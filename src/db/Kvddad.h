@@ -52,6 +52,11 @@ public:
     void baixa_kvwgerG() {}
     void baixa_kvtpar() {}
 
+    // The code lists of the parameter database by operation code (see acessos.h): 52 reads
+    // one list (IDENTI), 13 finds a code in it; after "OK" read kvtpar.cursor.
+    void acessa_kvtpar(short op, const std::string& IDENTI, const std::string& CODIGO,
+                       std::string& result);
+
     Conexao SGDBVardelD;
     Conexao SGDBVardelP;
 
