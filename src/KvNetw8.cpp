@@ -177,19 +177,10 @@ int main(int argc, char** argv) {
     modelo.Passos.Botoes["BtAtualizar"] = [&agente] { agente.Atualizacao.BtAtualizarClick(); };
     modelo.Passos.Botoes["BtCancelar"] = [&agente] { agente.Atualizacao.BtCancelarClick(); };
 
-    // The weekly timetable: next run, scheduled start, hiding, the "Programação" page.
+    // The weekly timetable: next run, scheduled start, hiding, the "Programação" page (it
+    // installs its own steps, buttons and field checks in the window).
     kv::AgendaSemanal agenda(modelo);
     agenda.IniciaAtualizacao = [&agente] { agente.Atualizacao.Atualiza_NET(true); };
-    for (const char* dia : {"TER", "QUA", "QUI", "SEX", "SAB", "DOM"}) {
-        const std::string botao = std::string("BtDia") + dia;
-        modelo.Passos.Botoes[botao] = [&agenda, botao] { agenda.BtDiaClick(botao); };
-    }
-    modelo.Passos.TeclaCampo = [&agenda](const std::string& campo, char tecla) {
-        return agenda.SoHorasKeyPress(campo, tecla);
-    };
-    modelo.Passos.SaidaCampo = [&agenda](const std::string& campo) {
-        return agenda.ChecaHoraExit(campo);
-    };
 
     kv::JanelaPrincipal janela(modelo);
     apresentador.DefineJanela(&janela);

@@ -266,14 +266,6 @@ TEST_F(JanelaGuiTest, MinimizarEVoltarRelerAConfiguracao) {
 // check on leaving them and the "<<" buttons.
 TEST_F(JanelaGuiTest, CamposDeHoraEBotoesDeCopia) {
     AgendaSemanal agenda(modelo);
-    for (const char* dia : {"TER", "QUA", "QUI", "SEX", "SAB", "DOM"}) {
-        const std::string botao = std::string("BtDia") + dia;
-        modelo.Passos.Botoes[botao] = [&agenda, botao] { agenda.BtDiaClick(botao); };
-    }
-    modelo.Passos.TeclaCampo = [&agenda](const std::string& c, char t) {
-        return agenda.SoHorasKeyPress(c, t);
-    };
-    modelo.Passos.SaidaCampo = [&agenda](const std::string& c) { return agenda.ChecaHoraExit(c); };
     Abre();
     W_<QTabWidget>("Pagina")->setCurrentIndex(Tkvfini::Programacao);
 
