@@ -4,6 +4,7 @@
 
 #include "db/KVDNET.h"
 #include "db/Kvddad.h"
+#include "db/kvdtab.h"
 #include "engine/exportacao.h"
 #include "support/xxuger.h"
 
@@ -207,6 +208,33 @@ std::string Exportacao::Condicao(
         r += std::string(coluna) + "='" + Texto_Alfa(valor) + "'";
     }
     return r;
+}
+
+// ---- company answers ----
+
+bool Exportacao::ExportaDadosEmpresa(const std::string& codemp) {
+    if (ctx.EmpresaExpUltima == codemp) return ctx.EmpresaExpResultado;
+    ctx.EmpresaExpUltima = codemp;
+    std::string resultado;
+    if (!KvmTab.kvtemp.Active()) KvmTab.acessa_kvtemp(52, "", resultado);
+    KvmTab.acessa_kvtemp(13, codemp, resultado);
+    ctx.EmpresaExpResultado = resultado == "OK" && KvmTab.kvtemp.Campo("EXPWEB") == "S";
+    return ctx.EmpresaExpResultado;
+}
+
+void Exportacao::Checa_Dados_Empresa(const std::string& codemp, const std::string& anomes) {
+    if (ctx.EmpresaDadosUltima == codemp && ctx.AnoMesDadosUltimo == anomes) return;
+    ctx.EmpresaDadosUltima = codemp;
+    ctx.AnoMesDadosUltimo = anomes;
+    std::string resultado;
+    KvmTab.acessa_kvtemp2(16, codemp, anomes, resultado);
+    if (resultado == "OK") {
+        ctx.TabJornada = KvmTab.kvtemp2.Campo("TABJOR");
+        ctx.TabFuncao = KvmTab.kvtemp2.Campo("TABFNC");
+    } else {
+        ctx.TabJornada = "0000";
+        ctx.TabFuncao = "0000";
+    }
 }
 
 // ---- change queue ----

@@ -16,12 +16,31 @@ namespace kv {
 class Mensagens;
 class TKvmdad;
 class TKvmNet;
+class TKvmCad;
+class TKvmMov;
+class TKvmTab;
+
+// The data modules the export reads and writes through.
+struct ModulosDados {
+    TKvmdad& Kvmdad;
+    TKvmNet& KvmNet;
+    TKvmCad& KvmCad;
+    TKvmMov& KvmMov;
+    TKvmTab& KvmTab;
+};
 
 class Exportacao {
 public:
-    Exportacao(ExportContext& contexto, PainelExportacao painel, TKvmdad& dad, TKvmNet& net,
+    Exportacao(ExportContext& contexto, PainelExportacao painel, ModulosDados modulos,
                Mensagens& mensagens)
-        : ctx(contexto), painel(painel), Kvmdad(dad), KvmNet(net), mensagens(mensagens) {}
+        : ctx(contexto),
+          painel(painel),
+          Kvmdad(modulos.Kvmdad),
+          KvmNet(modulos.KvmNet),
+          KvmCad(modulos.KvmCad),
+          KvmMov(modulos.KvmMov),
+          KvmTab(modulos.KvmTab),
+          mensagens(mensagens) {}
 
     // Reset the company answers cached for a run.
     void Inicializa_Variaveis();
@@ -60,6 +79,12 @@ public:
                      const std::string& descricao);
     // "COL1='v1' AND COL2='v2'" with the values through Texto_Alfa.
     static std::string Condicao(std::initializer_list<std::pair<const char*, std::string>> pares);
+
+    // ---- company answers, cached for the run ----
+    // Whether the company is exported to the portal (KVTEMP.EXPWEB exactly "S").
+    bool ExportaDadosEmpresa(const std::string& codemp);
+    // TabJornada / TabFuncao of the company's monthly record in effect for the period.
+    void Checa_Dados_Empresa(const std::string& codemp, const std::string& anomes);
 
     // ---- change queue ----
     void Seleciona_kvwnet(const std::string& grupo);
@@ -113,6 +138,9 @@ public:
     PainelExportacao painel;
     TKvmdad& Kvmdad;
     TKvmNet& KvmNet;
+    TKvmCad& KvmCad;
+    TKvmMov& KvmMov;
+    TKvmTab& KvmTab;
     Mensagens& mensagens;
 };
 

@@ -15,10 +15,17 @@ Agente::Agente(Relogio& relogio, Mensagens& mensagens, std::string pastaPrograma
                std::string modo)
     : Janela(relogio, mensagens, std::move(pastaPrograma), std::move(modo)),
       Conexoes(Janela),
-      Export(Contexto, Painel(Janela), Conexoes.Kvmdad, Conexoes.KvmNet, mensagens),
+      Export(Contexto, Painel(Janela),
+             {Conexoes.Kvmdad, Conexoes.KvmNet, Conexoes.KvmCad, Conexoes.KvmMov, Conexoes.KvmTab},
+             mensagens),
       Grupos(Export),
-      Atualizacao(Janela, Conexoes, Export) {
+      Atualizacao(Janela, Conexoes, Export),
+      Agenda(Janela) {
+    Agenda.IniciaAtualizacao = [this] { Atualizacao.Atualiza_NET(true); };
+    Janela.Passos.Botoes["BtAtualizar"] = [this] { Atualizacao.BtAtualizarClick(); };
+    Janela.Passos.Botoes["BtCancelar"] = [this] { Atualizacao.BtCancelarClick(); };
     Janela.Passos.Checa_Nome_ArqNet = [this] { Conexoes.Checa_Nome_ArqNet(); };
+    Janela.Passos.inicializa_EXPWEBFolhas = [this] { Atualizacao.inicializa_EXPWEBFolhas(); };
 }
 
 Agente::~Agente() = default;

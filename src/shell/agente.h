@@ -12,6 +12,7 @@
 #include "shell/atualizacao.h"
 #include "shell/conexoes.h"
 #include "shell/kvuini.h"
+#include "shell/programacao.h"
 
 namespace kv {
 
@@ -28,6 +29,7 @@ public:
     Exportacao Export;
     GruposExportacao Grupos;
     AtualizacaoNet Atualizacao;
+    AgendaSemanal Agenda;
 };
 
 }  // namespace kv

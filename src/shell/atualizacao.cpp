@@ -101,6 +101,9 @@ void AtualizacaoNet::Trabalha() {
     conexoes_.Fechar_VardelN();
     conexoes_.Fechar_VardelD();
     conexoes_.Fechar_VardelP();
+    // Rows read by the record accessors belong to this run only: a later run must not export
+    // values read now and find the portal "in step" with them.
+    conexoes_.FechaCursores();
 }
 
 void AtualizacaoNet::Conclui(bool agendada) {
@@ -118,6 +121,33 @@ void AtualizacaoNet::Conclui(bool agendada) {
                                               erro_,
                                           "S");
     if (AoConcluir) AoConcluir();
+}
+
+void AtualizacaoNet::inicializa_EXPWEBFolhas() {
+    conexoes_.Abrir_VardelD();
+    if (!conexoes_.Kvmdad.SGDBVardelD.Aberta())
+        throw std::runtime_error(cp1252("Não foi possível abrir ") + janela_.ArquivoDados + "#" +
+                                 conexoes_.Kvmdad.ErroVardelD);
+    TKvmTab& tab = conexoes_.KvmTab;
+    std::string& folhas = exportacao_.ctx.FolhasExpWeb;
+    try {
+        folhas.clear();
+        std::string resultado;
+        tab.abre_kvtfol2();
+        tab.acessa_kvtfol2(43, "", "", resultado);
+        while (!tab.kvtfol2.cursor.Eof()) {
+            const std::string& codfol = tab.kvtfol2.Campo("CODFOL");
+            if (tab.kvtfol2.Campo("EXPWEB") == "S" && !Existe_Na_Lista(codfol, folhas))
+                folhas += codfol + ",";
+            tab.acessa_kvtfol2(41, "", "", resultado);
+        }
+    } catch (...) {
+        tab.fecha_kvtfol2();
+        conexoes_.Fechar_VardelD();
+        throw;
+    }
+    tab.fecha_kvtfol2();
+    conexoes_.Fechar_VardelD();
 }
 
 void AtualizacaoNet::Trava(bool travada) {

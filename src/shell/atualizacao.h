@@ -32,6 +32,10 @@ public:
     // by the timetable, so the window returns to page "Principal" at the end.
     void Atualiza_NET(bool agendada = false);
 
+    // Rebuilds the list of payrolls published on the web (KVTFOL.EXPWEB "S"), at every
+    // activation.
+    void inicializa_EXPWEBFolhas();
+
     // The export part, called only when all three databases are open.
     void Atualiza_Dados_Net();
 

@@ -39,7 +39,12 @@ std::string NoPrograma(const std::string& pasta, const std::string& arquivo) {
 ConexoesAgente::ConexoesAgente(Tkvfini& janela)
     : Kvmdad(janela.mensagens, Ajustes),
       KvmNet(janela.mensagens, Ajustes),
+      KvmCad(Kvmdad, janela.mensagens),
+      KvmMov(Kvmdad, janela.mensagens),
+      KvmTab(Kvmdad, janela.mensagens),
       janela_(janela) {}
+
+void ConexoesAgente::FechaCursores() { Fecha_Cursores_Acessos(KvmCad, KvmMov, KvmTab, Kvmdad); }
 
 bool ConexoesAgente::ModoLocal(const std::string& modo) { return modo == "\\W" || modo == "/W"; }
 bool ConexoesAgente::ModoRemotoArquivo(const std::string& modo) {

@@ -1,4 +1,4 @@
-// The three database connections as the window sees them: open and close with their status
+// The data modules, and the three database connections as the window sees them: open and close with their status
 // lights, and where the portal database is and which password it takes.
 #pragma once
 
@@ -6,6 +6,9 @@
 
 #include "db/KVDNET.h"
 #include "db/Kvddad.h"
+#include "db/kvdcad.h"
+#include "db/kvdmov.h"
+#include "db/kvdtab.h"
 #include "support/ajustes.h"
 
 namespace kv {
@@ -34,9 +37,16 @@ public:
     static bool ModoLocal(const std::string& modo);
     static bool ModoRemotoArquivo(const std::string& modo);  // "\I" or "/I"
 
+    // Ends a run's use of the record accessors: the next run reads the payroll afresh.
+    void FechaCursores();
+
     AjustesLocais Ajustes;
+    // The data modules: connections, datasets and the record accessors.
     TKvmdad Kvmdad;
     TKvmNet KvmNet;
+    TKvmCad KvmCad;
+    TKvmMov KvmMov;
+    TKvmTab KvmTab;
 
     std::string SenhaNet;
     std::string PSSEMP = "0";  // at most 2

@@ -1,0 +1,105 @@
+// A connection to one Firebird database, configured by a Name=Value parameter list.
+//
+// The client library is loaded at run time by name (default "libfbclient.so.2" on POSIX,
+// "fbclient.dll" on Windows). A local path opens the database embedded, "host:path" or
+// "host/port:path" goes through a server. Nothing outside db/ sees a Firebird handle.
+//
+// Parameters read at Abrir: User_Name, Password, SQLDialect (1 or 3, given to every prepare
+// and execute), ServerCharSet (lc_ctype; WIN1252 when empty, so texts stay Windows-1252 bytes),
+// RoleName (the placeholder "RoleName" means none), WaitOnLocks (True/False), Interbase
+// TransIsolation (ReadCommited, RepeatableRead/Snapshot, Serializable) and Database.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "db/fb_cursor.h"
+#include "db/fb_erro.h"
+#include "db/fb_parametros.h"
+
+namespace kv {
+
+namespace detail {
+class Sessao;
+}
+
+// What a connection sent since it was created or last reset.
+struct Contagem {
+    std::uint64_t selects = 0;   // selects opened into cursors
+    std::uint64_t comandos = 0;  // statements executed (cursor deletes included)
+};
+
+struct OpcoesCursor {
+    // Table whose rows the select reads, for Delete. Needed only when the select is not of
+    // the form "select * from TABLE [where ...] [order by ...]", which is recognised alone;
+    // the select must then begin with "select *".
+    std::string tabela;
+};
+
+struct OpcoesCriacao {
+    int tamanhoPagina = 8192;
+    bool escritasForcadas = true;  // forced writes; benchmarks may turn them off
+};
+
+class Conexao {
+public:
+    Conexao();
+    explicit Conexao(ParametrosConexao parametros, std::string biblioteca = {});
+    ~Conexao();
+    Conexao(Conexao&&) noexcept;
+    Conexao& operator=(Conexao&&) noexcept;
+    Conexao(const Conexao&) = delete;
+    Conexao& operator=(const Conexao&) = delete;
+
+    // The list read at the next Abrir. Replace it whole from the parameter file, then set
+    // Database (and Password where the caller supplies it).
+    ParametrosConexao& Parametros();
+    const ParametrosConexao& Parametros() const;
+
+    // Client library file; empty means the platform default. A Windows library name
+    // ("FBCLIENT.DLL") on another platform also means the default, so parameter and
+    // configuration files can travel between machines.
+    void DefineBiblioteca(std::string nome);
+    std::string Biblioteca() const;
+
+    // Opens (closing first when open). Failures raise ErroBanco: a client library that cannot
+    // be loaded, an unknown database, bad credentials. Never prompts for a login.
+    void Abrir();
+    // Closes if open; never throws (a connection that broke is simply dropped).
+    void Fechar() noexcept;
+    bool Aberta() const;
+    // SQLDialect of the open connection (3 when the list has none).
+    int Dialeto() const;
+
+    // Runs one statement that returns no rows in its own transaction and commits it before
+    // returning, so every statement is durable at once and DDL is usable by the next one. An
+    // empty text does nothing; "COMMIT" (any case, "WORK"/"RETAIN", trailing ';') is accepted
+    // and changes nothing, since everything before it is already committed.
+    void Executar(std::string_view sql);
+
+    // Runs a select and fetches every row into a cursor positioned on the first row (BOF
+    // set). The cursor outlives the connection object and keeps its rows when the connection
+    // closes; Cursor::Delete needs the connection open.
+    Cursor Selecionar(std::string_view sql, const OpcoesCursor& opcoes = {});
+
+    Contagem Contador() const;
+    void ZeraContador();
+
+    // Appends every executed statement (not selects) to this file, one per line ended by ';';
+    // created owner-only. An empty path stops the trace. Nothing else is written, so no
+    // connection password can appear there.
+    void DefineRastro(const std::filesystem::path& arquivo);
+
+    // Creates a database from Database, User_Name, SQLDialect and ServerCharSet (the default
+    // character set of the new database and the connection's lc_ctype, WIN1252 when empty).
+    static void CriarBanco(const ParametrosConexao& parametros, const std::string& biblioteca = {},
+                           const OpcoesCriacao& opcoes = {});
+
+private:
+    std::shared_ptr<detail::Sessao> s_;
+};
+
+}  // namespace kv

@@ -1,0 +1,134 @@
+// In-memory cursor over the whole result of one select.
+//
+// Every column is held as text, rendered the same way for every database and dialect:
+//   CHAR, VARCHAR      their bytes (Windows-1252); CHAR loses its trailing blanks, so a CHAR and
+//                      a VARCHAR holding the same text compare equal
+//   DATE               DD/MM/AAAA
+//   TIMESTAMP          DD/MM/AAAA when the time is 00:00:00, else DD/MM/AAAA HH:MM:SS
+//                      (a dialect-1 DATE is a timestamp and follows this rule)
+//   TIME               HH:MM:SS
+//   SMALLINT..BIGINT   decimal digits
+//   NUMERIC, DECIMAL   all digits of the scale, comma as decimal separator (1234,50); also the
+//                      dialect-1 NUMERIC that Firebird keeps as DOUBLE with a scale
+//   FLOAT, DOUBLE      up to 15 significant digits (7 for FLOAT), comma as separator
+//   BLOB               its bytes
+//   BOOLEAN            True / False
+//   NULL               empty text
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kv {
+
+namespace detail {
+class Sessao;
+}
+
+// Misuse of a cursor: a column that the select does not have, a move on a closed cursor, a
+// delete without a current row.
+class ErroCursor : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class TipoColuna { Texto, Inteiro, Decimal, Flutuante, Data, Hora, DataHora, Blob, Logico, Outro };
+
+struct Coluna {
+    std::string nome;  // display name (the alias; the column name for "select *")
+    TipoColuna tipo = TipoColuna::Outro;
+    // Declared size: characters for text columns, the scale's digits for NUMERIC/DECIMAL,
+    // bytes for the other types.
+    int tamanho = 0;
+    int escala = 0;  // digits after the decimal separator (NUMERIC/DECIMAL), else 0
+};
+
+class Cursor {
+public:
+    Cursor() = default;  // closed
+
+    bool Aberto() const { return aberto_; }
+    // Drops the rows; a closed cursor answers no navigation.
+    void Fechar();
+    // The select as the caller gave it.
+    const std::string& Sql() const { return sql_; }
+
+    const std::vector<Coluna>& Colunas() const { return colunas_; }
+    // Position of a column (case-insensitive name), -1 when absent.
+    int IndiceCampo(std::string_view nome) const;
+    bool TemCampo(std::string_view nome) const { return IndiceCampo(nome) >= 0; }
+    // Text of a column of the current row; empty when the cursor has no rows. An unknown
+    // column raises ErroCursor.
+    const std::string& Campo(std::string_view nome) const;
+    const std::string& Valor(std::size_t coluna) const;
+    bool Nulo(std::string_view nome) const;
+
+    std::size_t RecordCount() const;
+    bool Vazio() const { return RecordCount() == 0; }
+    // 1-based number of the current row; 0 when empty.
+    std::size_t RecNo() const;
+
+    bool Bof() const { return bof_; }
+    bool Eof() const { return eof_; }
+
+    // First row, BOF set (EOF too when empty).
+    void First();
+    // Last row, EOF set (BOF too when empty).
+    void Last();
+    // One row forward: clears both flags; with no row after the current one, sets EOF and
+    // stays. An empty cursor gets both flags.
+    void Next();
+    // Mirror of Next with BOF.
+    void Prior();
+
+    // First row whose columns (names separated by ';') equal the values, ignoring case;
+    // it becomes current and both flags are cleared. Not found: nothing moves, false.
+    bool Locate(std::string_view colunas, const std::vector<std::string>& valores);
+    bool Locate(const std::vector<std::string>& colunas, const std::vector<std::string>& valores);
+
+    // Columns of the select's ORDER BY list, in order (empty without one).
+    const std::vector<std::string>& ColunasOrdem() const { return ordem_; }
+    // Nearest-key search over the ORDER BY columns: the first row whose key columns compare
+    // (bytes, column by column) greater than or equal to the values, or the last row when
+    // every row is smaller. Fewer values than key columns compare only the leading ones.
+    void FindNearest(const std::vector<std::string>& valores);
+    void FindNearest(const std::vector<std::string>& colunas,
+                     const std::vector<std::string>& valores);
+
+    // True when Delete can name the current row's record exactly (the select read the
+    // table's RDB$DB_KEY).
+    bool PodeExcluir() const { return !chaves_.empty() && !tabela_.empty(); }
+    // Deletes exactly the current row from its table, committed before returning, and makes
+    // the row that followed it current. Deleting the last row leaves the new last row current
+    // with EOF set, so a "while not EOF" loop ends; an emptied cursor has both flags.
+    void Delete();
+
+private:
+    friend class detail::Sessao;
+
+    std::size_t Linha(std::size_t linha, std::size_t coluna) const {
+        return linha * colunas_.size() + coluna;
+    }
+    std::size_t Indice(std::string_view nome) const;  // throws ErroCursor
+    void ExigeAberto() const;
+    std::string CondicaoExclusao(std::size_t linha) const;
+
+    bool aberto_ = false;
+    std::string sql_;
+    std::vector<Coluna> colunas_;
+    std::vector<std::string> ordem_;
+    std::vector<std::string> valores_;  // row-major
+    std::vector<char> nulos_;           // parallel to valores_
+    std::vector<std::string> chaves_;   // RDB$DB_KEY of each row, empty when not read
+    std::string tabela_;                // table the rows come from, for Delete
+    std::weak_ptr<detail::Sessao> sessao_;
+    std::size_t atual_ = 0;
+    bool bof_ = true;
+    bool eof_ = true;
+};
+
+}  // namespace kv

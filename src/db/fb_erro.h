@@ -1,0 +1,31 @@
+// The one error type of the database layer.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace kv {
+
+// Every failure reported by Firebird, and a client library that cannot be loaded, reaches the
+// callers as an ErroBanco carrying Firebird's own message text, SQLCODE and SQLSTATE. The
+// message never holds a password: the layer builds it only from Firebird's status and file
+// names.
+class ErroBanco : public std::runtime_error {
+public:
+    explicit ErroBanco(const std::string& mensagem, long sqlcode = 0, std::string sqlstate = {},
+                       long codigo = 0);
+
+    // SQLCODE (-204 for an unknown table ...), 0 when Firebird gave none.
+    long SqlCode() const { return sqlcode_; }
+    // Five-character SQLSTATE ("42S02" ...), empty when Firebird gave none.
+    const std::string& SqlState() const { return sqlstate_; }
+    // Firebird's primary error code (isc_... / gds code), 0 when none.
+    long Codigo() const { return codigo_; }
+
+private:
+    long sqlcode_;
+    std::string sqlstate_;
+    long codigo_;
+};
+
+}  // namespace kv

@@ -1,0 +1,313 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+
+#include "support/banco_teste.h"
+#include "db/fb_conexao.h"
+
+namespace kv {
+namespace {
+
+using teste::BancoTeste;
+
+std::string Le(const std::filesystem::path& arquivo) {
+    std::ifstream f(arquivo, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+std::string Conta(Conexao& c, const std::string& tabela) {
+    auto cur = c.Selecionar("SELECT COUNT(*) AS N FROM " + tabela);
+    return cur.Campo("N");
+}
+
+void EsperaSemSenha(const std::exception& e) {
+    EXPECT_EQ(std::string(e.what()).find(BancoTeste::kSenha), std::string::npos) << e.what();
+}
+
+TEST(Conexao, BibliotecaClienteAusenteEhErroBanco) {
+    BancoTeste banco;
+    Conexao c(banco.Parametros(), "libfbclient-que-nao-existe.so.7");
+    try {
+        c.Abrir();
+        FAIL() << "abriu sem biblioteca";
+    } catch (const ErroBanco& e) {
+        EXPECT_NE(std::string(e.what()).find("libfbclient-que-nao-existe.so.7"),
+                  std::string::npos);
+        EsperaSemSenha(e);
+    }
+    EXPECT_FALSE(c.Aberta());
+}
+
+TEST(Conexao, BibliotecaQueNaoEhClienteFirebirdEhErroBanco) {
+    BancoTeste banco;
+    Conexao c(banco.Parametros(), "libc.so.6");
+    EXPECT_THROW(c.Abrir(), ErroBanco);
+    EXPECT_FALSE(c.Aberta());
+}
+
+TEST(Conexao, NomeDeDllDoWindowsUsaAPadraoDaPlataforma) {
+    Conexao c;
+    c.DefineBiblioteca("FBCLIENT.DLL");
+    EXPECT_EQ(c.Biblioteca(), "libfbclient.so.2");
+    c.DefineBiblioteca("/opt/fb/lib/libfbclient.so");
+    EXPECT_EQ(c.Biblioteca(), "/opt/fb/lib/libfbclient.so");
+}
+
+TEST(Conexao, BancoInexistenteEhErroBancoSemASenha) {
+    teste::PastaTemporaria pasta;
+    BancoTeste banco;
+    auto p = banco.Parametros();
+    p.Define(param::Database, (pasta / "nao-existe.fdb").string());
+    Conexao c(p);
+    try {
+        c.Abrir();
+        FAIL() << "abriu banco inexistente";
+    } catch (const ErroBanco& e) {
+        EXPECT_NE(e.SqlCode(), 0);
+        EXPECT_NE(std::string(e.what()).find("nao-existe.fdb"), std::string::npos) << e.what();
+        EsperaSemSenha(e);
+    }
+    EXPECT_FALSE(c.Aberta());
+}
+
+TEST(Conexao, SenhaErradaNoServidorEhErroBancoSemASenha) {
+    const char* servidor = std::getenv("KV_TEST_SERVER");
+    const char* pastaServidor = std::getenv("KV_TEST_SERVER_DIR");
+    if (!servidor || !*servidor || !pastaServidor || !*pastaServidor) {
+        GTEST_SKIP() << "sem servidor de teste (KV_TEST_SERVER)";
+    }
+    auto p = ParametrosConexao::DoTexto("User_Name=SYSDBA\r\nSQLDialect=3\r\n");
+    p.Define(param::Password, BancoTeste::kSenha);
+    p.Define(param::Database,
+             std::string(servidor) + ":" + std::string(pastaServidor) + "/qualquer.fdb");
+    Conexao c(p);
+    try {
+        c.Abrir();
+        FAIL() << "abriu com senha errada";
+    } catch (const ErroBanco& e) {
+        EsperaSemSenha(e);
+    }
+}
+
+TEST(Conexao, DialetoInvalidoEhErroBanco) {
+    BancoTeste banco;
+    auto p = banco.Parametros();
+    p.Define(param::SQLDialect, "9");
+    Conexao c(p);
+    EXPECT_THROW(c.Abrir(), ErroBanco);
+}
+
+TEST(Conexao, ErroDoFirebirdTrazMensagemSqlcodeESqlstate) {
+    BancoTeste banco;
+    Conexao c = banco.Conecta();
+    try {
+        c.Executar("INSERT INTO TABELA_QUE_NAO_HA VALUES (1)");
+        FAIL();
+    } catch (const ErroBanco& e) {
+        EXPECT_EQ(e.SqlCode(), -204);
+        EXPECT_EQ(e.SqlState(), "42S02");
+        EXPECT_NE(std::string(e.what()).find("TABELA_QUE_NAO_HA"), std::string::npos);
+    }
+    try {
+        c.Selecionar("SELEC * FROM RDB$DATABASE");
+        FAIL();
+    } catch (const ErroBanco& e) {
+        EXPECT_EQ(e.SqlCode(), -104);
+    }
+    EXPECT_TRUE(c.Aberta());  // a refused statement leaves the connection usable
+    EXPECT_EQ(Conta(c, "RDB$DATABASE"), "1");
+}
+
+TEST(Conexao, FechadaRecusaComandos) {
+    BancoTeste banco;
+    Conexao c = banco.Conecta();
+    c.Fechar();
+    EXPECT_FALSE(c.Aberta());
+    EXPECT_THROW(c.Executar("CREATE TABLE T (A INTEGER)"), ErroBanco);
+    EXPECT_THROW(c.Selecionar("SELECT * FROM RDB$DATABASE"), ErroBanco);
+    c.Fechar();  // twice is harmless
+    c.Abrir();   // and it opens again with the same list
+    EXPECT_EQ(Conta(c, "RDB$DATABASE"), "1");
+}
+
+TEST(Conexao, CadaComandoEhDuravelAoRetornar) {
+    BancoTeste banco;
+    Conexao escreve = banco.Conecta();
+    Conexao le = banco.Conecta();
+    escreve.Executar("CREATE TABLE T (A INTEGER)");
+    escreve.Executar("INSERT INTO T VALUES (1)");
+    // Another attachment sees it at once: it was committed.
+    EXPECT_EQ(Conta(le, "T"), "1");
+    // A ROLLBACK has nothing to take back.
+    escreve.Executar("ROLLBACK");
+    EXPECT_EQ(Conta(le, "T"), "1");
+    // Closing without any commit loses nothing either.
+    escreve.Fechar();
+    EXPECT_EQ(Conta(le, "T"), "1");
+}
+
+TEST(Conexao, ComandoCommitEhAceitoSemEfeito) {
+    BancoTeste banco;
+    Conexao c = banco.Conecta();
+    c.Executar("CREATE TABLE T (A INTEGER)");
+    for (const char* commit : {"COMMIT", "commit", " Commit Work ", "COMMIT;", "COMMIT RETAIN",
+                               "\r\nCOMMIT\r\n"}) {
+        c.Executar("INSERT INTO T VALUES (1)");
+        EXPECT_NO_THROW(c.Executar(commit)) << commit;
+    }
+    EXPECT_EQ(Conta(c, "T"), "6");
+    Conexao outra = banco.Conecta();
+    EXPECT_EQ(Conta(outra, "T"), "6");
+    EXPECT_NO_THROW(c.Executar(""));
+    EXPECT_NO_THROW(c.Executar("  \r\n"));
+}
+
+TEST(Conexao, DdlPodeSerUsadaPeloComandoSeguinte) {
+    BancoTeste banco;
+    Conexao c = banco.Conecta();
+    c.Executar("CREATE TABLE T (A INTEGER)");
+    c.Executar("INSERT INTO T (A) VALUES (1)");
+    // The table was read before the ALTER: the next select must still see the new column.
+    auto antes = c.Selecionar("SELECT * FROM T");
+    ASSERT_EQ(antes.Colunas().size(), 1u);
+    c.Executar("ALTER TABLE T ADD B VARCHAR(10)");
+    c.Executar("UPDATE T SET B = 'novo'");
+    auto depois = c.Selecionar("SELECT * FROM T");
+    ASSERT_TRUE(depois.TemCampo("B"));
+    EXPECT_EQ(depois.Campo("B"), "novo");
+    c.Executar("ALTER TABLE T ALTER B TYPE VARCHAR(40)");
+    auto largo = c.Selecionar("SELECT * FROM T WHERE B = '}'");
+    EXPECT_EQ(largo.Colunas()[1].tamanho, 40);
+    EXPECT_EQ(largo.RecordCount(), 0u);
+    c.Executar("DROP TABLE T");
+    EXPECT_THROW(c.Selecionar("SELECT * FROM T"), ErroBanco);
+}
+
+TEST(Conexao, Dialeto1AceitaLiteraisEntreAspasDuplasEDatas) {
+    BancoTeste banco(1);
+    Conexao c = banco.Conecta();
+    EXPECT_EQ(c.Dialeto(), 1);
+    c.Executar("CREATE TABLE T (NOME VARCHAR(20), DT DATE, VALOR NUMERIC(15,2))");
+    c.Executar("INSERT INTO T VALUES (\"Jo\xE3o\", \"05.03.2024\", 1234.5)");
+    c.Executar("INSERT INTO T VALUES ('Ana', '2024-12-31 08:09:10', -0.5)");
+    auto cur = c.Selecionar("SELECT * FROM T ORDER BY NOME");
+    EXPECT_EQ(cur.Campo("NOME"), "Ana");
+    EXPECT_EQ(cur.Campo("DT"), "31/12/2024 08:09:10");  // a dialect-1 DATE keeps its time
+    EXPECT_EQ(cur.Campo("VALOR"), "-0,50");
+    cur.Next();
+    EXPECT_EQ(cur.Campo("NOME"), "Jo\xE3o");
+    EXPECT_EQ(cur.Campo("DT"), "05/03/2024");
+    EXPECT_EQ(cur.Campo("VALOR"), "1234,50");
+}
+
+TEST(Conexao, Dialeto3TomaAspasDuplasPorIdentificador) {
+    BancoTeste banco(3);
+    Conexao c = banco.Conecta();
+    c.Executar("CREATE TABLE T (NOME VARCHAR(20))");
+    EXPECT_THROW(c.Executar("INSERT INTO T VALUES (\"abc\")"), ErroBanco);
+}
+
+TEST(Conexao, ContaSelectsEComandosEnviados) {
+    BancoTeste banco;
+    Conexao c = banco.Conecta();
+    c.Executar("CREATE TABLE T (A INTEGER)");
+    c.Executar("INSERT INTO T VALUES (1)");
+    c.Executar("COMMIT");  // nothing is sent for it
+    c.Selecionar("SELECT * FROM T");
+    EXPECT_EQ(c.Contador().comandos, 2u);
+    EXPECT_EQ(c.Contador().selects, 1u);
+    auto cur = c.Selecionar("SELECT * FROM T");
+    cur.Delete();
+    EXPECT_EQ(c.Contador().comandos, 3u);
+    EXPECT_EQ(c.Contador().selects, 2u);
+    c.ZeraContador();
+    EXPECT_EQ(c.Contador().comandos, 0u);
+    EXPECT_EQ(c.Contador().selects, 0u);
+}
+
+TEST(Conexao, RastroGuardaSoOsComandosExecutados) {
+    BancoTeste banco;
+    teste::PastaTemporaria pasta;
+    const auto arquivo = pasta / "rastro.sql";
+    Conexao c = banco.Conecta();
+    c.DefineRastro(arquivo);
+    c.Executar("CREATE TABLE T (A INTEGER)");
+    c.Selecionar("SELECT * FROM T");
+    c.Executar("INSERT INTO T VALUES (1);");
+    c.Executar("COMMIT");
+    c.DefineRastro({});
+    c.Executar("INSERT INTO T VALUES (2)");
+    EXPECT_EQ(Le(arquivo), "CREATE TABLE T (A INTEGER);\nINSERT INTO T VALUES (1);\nCOMMIT;\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(arquivo.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(Conexao, ParametrosDoArquivoAbremOBanco) {
+    // The shape the connection modules use: the list from the file, then Database.
+    BancoTeste banco(1);
+    teste::PastaTemporaria pasta;
+    teste::EscreveArquivo(pasta / "VardelD.INI", banco.TextoArquivoParametros());
+    Conexao c;
+    c.Parametros() = ParametrosConexao::DoArquivo(pasta / "VardelD.INI");
+    c.Parametros().Define("DataBase", banco.Arquivo().string());
+    c.Abrir();
+    EXPECT_EQ(c.Dialeto(), 1);
+    auto cur = c.Selecionar("SELECT MON$SQL_DIALECT AS D FROM MON$DATABASE");
+    EXPECT_EQ(cur.Campo("D"), "1");
+    auto cs = c.Selecionar(
+        "SELECT TRIM(RDB$CHARACTER_SET_NAME) AS CS FROM RDB$DATABASE");
+    EXPECT_EQ(cs.Campo("CS"), "WIN1252");
+}
+
+TEST(Conexao, IsolamentoInstantaneoVeCadaNovoSelect) {
+    // With snapshot isolation every select runs in a transaction of its own, so it still sees
+    // what other connections committed before it.
+    BancoTeste banco;
+    auto p = banco.Parametros();
+    p.Define(param::TransIsolation, "RepeatableRead");
+    p.Define(param::WaitOnLocks, "False");
+    Conexao le(p);
+    le.Abrir();
+    Conexao escreve = banco.Conecta();
+    escreve.Executar("CREATE TABLE T (A INTEGER)");
+    EXPECT_EQ(Conta(le, "T"), "0");
+    escreve.Executar("INSERT INTO T VALUES (1)");
+    EXPECT_EQ(Conta(le, "T"), "1");
+}
+
+TEST(Conexao, SeparaScriptsComoOIsql) {
+    const auto comandos = teste::SeparaComandosSql(
+        "SET SQL DIALECT 1;\n"
+        "-- comentario; com ponto e virgula\n"
+        "CREATE TABLE T (A VARCHAR(10)); /* outro; */\n"
+        "INSERT INTO T VALUES ('a;b');\n"
+        "SET TERM ^ ;\n"
+        "CREATE PROCEDURE P AS BEGIN INSERT INTO T VALUES ('x'); END^\n"
+        "SET TERM ; ^\n"
+        "COMMIT;\n"
+        "SET GENERATOR G TO 5");
+    ASSERT_EQ(comandos.size(), 5u);
+    EXPECT_EQ(comandos[0], "CREATE TABLE T (A VARCHAR(10))");
+    EXPECT_EQ(comandos[1], "INSERT INTO T VALUES ('a;b')");
+    EXPECT_EQ(comandos[2], "CREATE PROCEDURE P AS BEGIN INSERT INTO T VALUES ('x'); END");
+    EXPECT_EQ(comandos[3], "COMMIT");
+    EXPECT_EQ(comandos[4], "SET GENERATOR G TO 5");
+
+    BancoTeste banco(1);
+    banco.ExecutaScript(
+        "CREATE TABLE T (A VARCHAR(10));\n"
+        "SET TERM ^ ;\n"
+        "CREATE PROCEDURE P AS BEGIN INSERT INTO T VALUES ('x'); END^\n"
+        "SET TERM ; ^\n"
+        "EXECUTE PROCEDURE P;\n"
+        "INSERT INTO T VALUES (\"a;b\");\n");
+    Conexao c = banco.Conecta();
+    EXPECT_EQ(Conta(c, "T"), "2");
+}
+
+}  // namespace
+}  // namespace kv

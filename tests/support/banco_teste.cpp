@@ -1,0 +1,225 @@
+#include "banco_teste.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace kv::teste {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Maiusculas(std::string_view s) {
+    std::string r(s);
+    std::transform(r.begin(), r.end(), r.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return r;
+}
+
+bool EhBranco(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string_view Apara(std::string_view s) {
+    while (!s.empty() && EhBranco(s.front())) s.remove_prefix(1);
+    while (!s.empty() && EhBranco(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+std::vector<std::string> Palavras(std::string_view s, std::size_t quantas) {
+    std::vector<std::string> r;
+    std::size_t i = 0;
+    while (i < s.size() && r.size() < quantas) {
+        while (i < s.size() && EhBranco(s[i])) ++i;
+        const std::size_t ini = i;
+        while (i < s.size() && !EhBranco(s[i])) ++i;
+        if (i > ini) r.push_back(Maiusculas(s.substr(ini, i - ini)));
+    }
+    return r;
+}
+
+// isql commands that are no SQL: the database already has its dialect and the connection its
+// character set.
+bool EhComandoIsql(std::string_view comando) {
+    static constexpr std::string_view kSet[] = {
+        "SQL",   "NAMES",    "AUTODDL", "ECHO",          "BAIL",  "LIST",  "COUNT",
+        "HEADING", "WARNINGS", "STATS", "PLAN",          "PLANONLY", "TIME", "SQLDA_DISPLAY",
+        "BLOBDISPLAY", "BLOB", "WIDTH", "ROWCOUNT", "MAXROWS", "WNG"};
+    const auto p = Palavras(comando, 2);
+    if (p.empty()) return false;
+    if (p[0] == "CONNECT") return true;
+    if (p[0] == "CREATE" && p.size() > 1 && (p[1] == "DATABASE" || p[1] == "SCHEMA")) return true;
+    if (p[0] != "SET" || p.size() < 2) return false;
+    return std::find(std::begin(kSet), std::end(kSet), p[1]) != std::end(kSet);
+}
+
+// Without write access to Firebird's lock folder an embedded open fails; a private lock folder
+// does as well for tests.
+void PreparaPastaDeTravas() {
+#ifndef _WIN32
+    if (std::getenv("FIREBIRD_LOCK") != nullptr) return;
+    if (::access("/tmp/firebird", W_OK | X_OK) == 0) return;
+    const fs::path pasta = fs::temp_directory_path() / ("kv-firebird-" + std::to_string(::getuid()));
+    std::error_code ec;
+    fs::create_directories(pasta, ec);
+    ::setenv("FIREBIRD_LOCK", pasta.c_str(), 0);
+#endif
+}
+
+}  // namespace
+
+PastaTemporaria::PastaTemporaria(std::string_view prefixo) {
+    static std::atomic<unsigned> sequencia{0};
+    std::random_device rd;
+    const fs::path base = fs::temp_directory_path();
+    for (int tentativa = 0; tentativa < 100; ++tentativa) {
+        const fs::path p =
+            base / (std::string(prefixo) + "-" + std::to_string(rd()) + "-" +
+                    std::to_string(sequencia.fetch_add(1)));
+        std::error_code ec;
+        if (fs::create_directory(p, ec)) {
+            caminho_ = p;
+            return;
+        }
+    }
+    throw std::runtime_error("N\xE3o foi poss\xEDvel criar uma pasta tempor\xE1ria em " +
+                             base.string());
+}
+
+PastaTemporaria::~PastaTemporaria() {
+    if (caminho_.empty()) return;
+    std::error_code ec;
+    fs::remove_all(caminho_, ec);
+}
+
+PastaTemporaria::PastaTemporaria(PastaTemporaria&& o) noexcept
+    : caminho_(std::exchange(o.caminho_, {})) {}
+
+PastaTemporaria& PastaTemporaria::operator=(PastaTemporaria&& o) noexcept {
+    if (this != &o) {
+        std::error_code ec;
+        if (!caminho_.empty()) fs::remove_all(caminho_, ec);
+        caminho_ = std::exchange(o.caminho_, {});
+    }
+    return *this;
+}
+
+void EscreveArquivo(const fs::path& arquivo, std::string_view conteudo) {
+    std::ofstream f(arquivo, std::ios::binary | std::ios::trunc);
+    f.write(conteudo.data(), static_cast<std::streamsize>(conteudo.size()));
+    if (!f) throw std::runtime_error("N\xE3o foi poss\xEDvel gravar " + arquivo.string());
+}
+
+std::vector<std::string> SeparaComandosSql(std::string_view script) {
+    std::vector<std::string> comandos;
+    std::string terminador = ";";
+    std::string atual;
+    const auto fecha = [&] {
+        const std::string_view c = Apara(atual);
+        if (!c.empty()) {
+            const auto p = Palavras(c, 2);
+            if (p.size() == 2 && p[0] == "SET" && p[1] == "TERM") {
+                std::string_view resto = Apara(c);
+                resto.remove_prefix(3);
+                resto = Apara(resto);
+                resto.remove_prefix(4);
+                terminador = std::string(Apara(resto));
+            } else if (!EhComandoIsql(c)) {
+                comandos.emplace_back(c);
+            }
+        }
+        atual.clear();
+    };
+    for (std::size_t i = 0; i < script.size();) {
+        const char c = script[i];
+        if (c == '-' && script.substr(i, 2) == "--") {
+            const std::size_t fim = script.find('\n', i);
+            i = fim == std::string_view::npos ? script.size() : fim;
+            atual += ' ';
+        } else if (c == '/' && script.substr(i, 2) == "/*") {
+            const std::size_t fim = script.find("*/", i + 2);
+            i = fim == std::string_view::npos ? script.size() : fim + 2;
+            atual += ' ';
+        } else if (c == '\'' || c == '"') {
+            const std::size_t fim = script.find(c, i + 1);
+            const std::size_t ate = fim == std::string_view::npos ? script.size() : fim + 1;
+            atual.append(script.substr(i, ate - i));
+            i = ate;
+        } else if (script.substr(i, terminador.size()) == terminador) {
+            fecha();
+            i += terminador.size();
+        } else {
+            atual += c;
+            ++i;
+        }
+    }
+    fecha();
+    return comandos;
+}
+
+fs::path ArquivoSchema(std::string_view nome) { return fs::path(KV_SCHEMA_DIR) / nome; }
+
+BancoTeste::BancoTeste(int dialeto, std::string_view nome)
+    : pasta_("kvbanco"), arquivo_(pasta_ / nome), dialeto_(dialeto) {
+    PreparaPastaDeTravas();
+    Conexao::CriarBanco(Parametros());
+}
+
+ParametrosConexao BancoTeste::Parametros() const {
+    auto p = ParametrosConexao::DoTexto(TextoArquivoParametros());
+    p.Define(param::Database, arquivo_.string());
+    return p;
+}
+
+std::string BancoTeste::TextoArquivoParametros() const {
+    return "BlobSize=-1\r\n"
+           "CommitRetain=False\r\n"
+           "DriverName=Interbase\r\n"
+           "ErrorResourceFile=\r\n"
+           "LocaleCode=0000\r\n"
+           "Password=" +
+           std::string(kSenha) +
+           "\r\n"
+           "RoleName=RoleName\r\n"
+           "ServerCharSet=WIN1252\r\n"
+           "SQLDialect=" +
+           std::to_string(dialeto_) +
+           "\r\n"
+           "Interbase TransIsolation=ReadCommited\r\n"
+           "User_Name=SYSDBA\r\n"
+           "WaitOnLocks=True\r\n";
+}
+
+Conexao BancoTeste::Conecta() const {
+    Conexao c(Parametros());
+    c.Abrir();
+    return c;
+}
+
+void BancoTeste::Executa(const std::vector<std::string>& comandos) const {
+    Conexao c = Conecta();
+    for (const auto& s : comandos) c.Executar(s);
+}
+
+void BancoTeste::ExecutaScript(std::string_view script) const {
+    Executa(SeparaComandosSql(script));
+}
+
+void BancoTeste::ExecutaArquivo(const fs::path& arquivo) const {
+    std::ifstream f(arquivo, std::ios::binary);
+    if (!f) throw std::runtime_error("Script n\xE3o encontrado: " + arquivo.string());
+    const std::string texto{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+    ExecutaScript(texto);
+}
+
+}  // namespace kv::teste

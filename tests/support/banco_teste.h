@@ -1,0 +1,74 @@
+// Test helpers: temporary folders and fresh embedded Firebird databases.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/fb_conexao.h"
+
+namespace kv::teste {
+
+// A new folder under the system's temporary folder, removed with all it holds when the object
+// goes.
+class PastaTemporaria {
+public:
+    explicit PastaTemporaria(std::string_view prefixo = "kvteste");
+    ~PastaTemporaria();
+    PastaTemporaria(PastaTemporaria&& o) noexcept;
+    PastaTemporaria& operator=(PastaTemporaria&& o) noexcept;
+    PastaTemporaria(const PastaTemporaria&) = delete;
+    PastaTemporaria& operator=(const PastaTemporaria&) = delete;
+
+    const std::filesystem::path& Caminho() const { return caminho_; }
+    std::filesystem::path operator/(std::string_view nome) const { return caminho_ / nome; }
+
+private:
+    std::filesystem::path caminho_;
+};
+
+// Writes `conteudo` byte for byte.
+void EscreveArquivo(const std::filesystem::path& arquivo, std::string_view conteudo);
+
+// Splits a SQL script into statements ended by ';' (or by the terminator of SET TERM),
+// leaving out comments and the isql-only SET commands (SET SQL DIALECT, SET NAMES ...).
+// Literals keep their ';'.
+std::vector<std::string> SeparaComandosSql(std::string_view script);
+
+// A SQL file of the project's schema folder.
+std::filesystem::path ArquivoSchema(std::string_view nome);
+
+// A fresh database created embedded in its own temporary folder, default character set
+// WIN1252, in the given dialect.
+class BancoTeste {
+public:
+    // Password the parameter lists carry: embedded access ignores it, and tests look for it in
+    // messages that must not hold it.
+    static constexpr std::string_view kSenha = "Segredo-Teste-913";
+
+    explicit BancoTeste(int dialeto = 3, std::string_view nome = "teste.fdb");
+
+    const std::filesystem::path& Pasta() const { return pasta_.Caminho(); }
+    const std::filesystem::path& Arquivo() const { return arquivo_; }
+    int Dialeto() const { return dialeto_; }
+
+    // The list a VardelD.INI-style file would give, with Database set to this database.
+    ParametrosConexao Parametros() const;
+    // Text of such a file (CRLF lines), without the Database line, as the payroll suite ships it.
+    std::string TextoArquivoParametros() const;
+    // An open connection to the database.
+    Conexao Conecta() const;
+
+    // Runs the statements, each committed, through one connection.
+    void Executa(const std::vector<std::string>& comandos) const;
+    void ExecutaScript(std::string_view script) const;
+    void ExecutaArquivo(const std::filesystem::path& arquivo) const;
+
+private:
+    PastaTemporaria pasta_;
+    std::filesystem::path arquivo_;
+    int dialeto_;
+};
+
+}  // namespace kv::teste
