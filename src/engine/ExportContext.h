@@ -35,6 +35,11 @@ struct ExportContext {
     // Payroll codes published on the web, each followed by a comma ("01,02,31,").
     std::string FolhasExpWeb;
 
+    // ---- portal password rules, found with the portal's location at activation ----
+    // What goes into the portal's SENHA column of companies (PSSEMP) and employees (PSSFUN).
+    TextoLimitado<2> PSSEMP = "0";
+    TextoLimitado<2> PSSFUN = "0";
+
     // ---- modes and control flags ----
     bool ModoAlteracao = false;
     bool ModoInclusao = false;

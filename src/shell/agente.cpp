@@ -14,7 +14,7 @@ PainelExportacao Painel(Tkvfini& j) {
 Agente::Agente(Relogio& relogio, Mensagens& mensagens, std::string pastaPrograma,
                std::string modo)
     : Janela(relogio, mensagens, std::move(pastaPrograma), std::move(modo)),
-      Conexoes(Janela),
+      Conexoes(Janela, Contexto),
       Export(Contexto, Painel(Janela),
              {Conexoes.Kvmdad, Conexoes.KvmNet, Conexoes.KvmCad, Conexoes.KvmMov, Conexoes.KvmTab},
              mensagens),

@@ -24,8 +24,8 @@ public:
     Agente& operator=(const Agente&) = delete;
 
     Tkvfini Janela;
-    ConexoesAgente Conexoes;
     ExportContext Contexto;
+    ConexoesAgente Conexoes;
     Exportacao Export;
     GruposExportacao Grupos;
     AtualizacaoNet Atualizacao;

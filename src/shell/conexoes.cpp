@@ -36,13 +36,14 @@ std::string NoPrograma(const std::string& pasta, const std::string& arquivo) {
 
 // The settings are read at every activation (Checa_Nome_ArqNet), once the program folder is
 // known.
-ConexoesAgente::ConexoesAgente(Tkvfini& janela)
+ConexoesAgente::ConexoesAgente(Tkvfini& janela, ExportContext& contexto)
     : Kvmdad(janela.mensagens, Ajustes),
       KvmNet(janela.mensagens, Ajustes),
       KvmCad(Kvmdad, janela.mensagens),
       KvmMov(Kvmdad, janela.mensagens),
       KvmTab(Kvmdad, janela.mensagens),
-      janela_(janela) {}
+      janela_(janela),
+      contexto_(contexto) {}
 
 void ConexoesAgente::FechaCursores() { Fecha_Cursores_Acessos(KvmCad, KvmMov, KvmTab, Kvmdad); }
 
@@ -127,13 +128,13 @@ void ConexoesAgente::Checa_Nome_ArqNet() {
             throw;
         }
         arquivoNet = ler_inform(parametros, "ARQNET");
-        PSSEMP = corta(ler_inform(parametros, "PSSEMP"), 2);
-        PSSFUN = corta(ler_inform(parametros, "PSSFUN"), 2);
+        contexto_.PSSEMP = ler_inform(parametros, "PSSEMP");
+        contexto_.PSSFUN = ler_inform(parametros, "PSSFUN");
         if (arquivoNet.empty()) arquivoNet = arquivoNetLocal.empty() ? PortalPadrao : arquivoNetLocal;
         Fechar_VardelD();
     }
-    if (PSSEMP.empty()) PSSEMP = "0";
-    if (PSSFUN.empty()) PSSFUN = "0";
+    if (contexto_.PSSEMP.empty()) contexto_.PSSEMP = "0";
+    if (contexto_.PSSFUN.empty()) contexto_.PSSFUN = "0";
 
     if (ModoLocal(modo)) {
         arquivoNet = arquivoNetLocal;

@@ -9,6 +9,7 @@
 #include "db/kvdcad.h"
 #include "db/kvdmov.h"
 #include "db/kvdtab.h"
+#include "engine/ExportContext.h"
 #include "support/ajustes.h"
 
 namespace kv {
@@ -17,7 +18,8 @@ class Tkvfini;
 
 class ConexoesAgente {
 public:
-    explicit ConexoesAgente(Tkvfini& janela);
+    // PSSEMP and PSSFUN are written into `contexto`, where the export reads them.
+    ConexoesAgente(Tkvfini& janela, ExportContext& contexto);
 
     // Open the connection and set its light: green when it opened, else yellow with the
     // reason as the light's tooltip and ConexoesOK := false.
@@ -49,14 +51,13 @@ public:
     TKvmTab KvmTab;
 
     std::string SenhaNet;
-    std::string PSSEMP = "0";  // at most 2
-    std::string PSSFUN = "0";  // at most 2
 
 private:
     LocalBanco Local(const std::string& arquivo) const;
     void RecarregaAjustes();
 
     Tkvfini& janela_;
+    ExportContext& contexto_;
     bool avisosMostrados_ = false;
 };
 

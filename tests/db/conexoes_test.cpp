@@ -1,7 +1,8 @@
 // Where the portal is, by command-line mode, and the status lights of the three connections.
+#include "shell/conexoes.h"
+
 #include <gtest/gtest.h>
 
-#include "shell/conexoes.h"
 #include "shell/kvuini.h"
 #include "support/banco_teste.h"
 #include "support/texto.h"
@@ -13,7 +14,7 @@ using teste::BancoTeste;
 using teste::EscreveArquivo;
 
 class LocalizaPortalTest : public ::testing::Test {
-protected:
+  protected:
     LocalizaPortalTest() : dados(1, "VardelD.FDB") {
         dados.ExecutaArquivo(teste::ArquivoSchema("vardeld.sql"));
         EscreveArquivo(dados.Pasta() / "VardelD.INI", dados.TextoArquivoParametros());
@@ -30,10 +31,11 @@ protected:
         janela.PastaPrograma = dados.Pasta().string();
         janela.ArquivoDados = dados.Arquivo().string();
         janela.ArquivoNetLocal = arqwor;
-        ConexoesAgente conexoes(janela);
+        ExportContext contexto;
+        ConexoesAgente conexoes(janela, contexto);
         conexoes.Checa_Nome_ArqNet();
         EXPECT_FALSE(conexoes.Kvmdad.SGDBVardelD.Aberta()) << "left the payroll database open";
-        return {janela.ArquivoNet, conexoes.SenhaNet, conexoes.PSSEMP, conexoes.PSSFUN};
+        return {janela.ArquivoNet, conexoes.SenhaNet, contexto.PSSEMP, contexto.PSSFUN};
     }
 
     BancoTeste dados;
@@ -53,19 +55,34 @@ TEST_F(LocalizaPortalTest, ModesDecideFileServerAndPassword) {
     const Caso casos[] = {
         {"local, no ARQWOR", nullptr, "\\W", "", {"vardeln.fdb", "Local9999", "0", "0"}},
         {"local with slash", nullptr, "/W", "Portal.FDB", {"Portal.FDB", "Local9999", "0", "0"}},
-        {"remote file", nullptr, "\\I", "PortalX.FDB", {"srv:/web/portalx.fdb", "Remota7", "0", "0"}},
-        {"no SYSNET1, ARQWOR", nullptr, "", "PortalY.FDB", {"srv:/web/portaly.fdb", "Remota7", "0", "0"}},
+        {"remote file",
+         nullptr,
+         "\\I",
+         "PortalX.FDB",
+         {"srv:/web/portalx.fdb", "Remota7", "0", "0"}},
+        {"no SYSNET1, ARQWOR",
+         nullptr,
+         "",
+         "PortalY.FDB",
+         {"srv:/web/portaly.fdb", "Remota7", "0", "0"}},
         {"no SYSNET1, nothing", nullptr, "", "", {"srv:/web/vardeln.fdb", "Remota7", "0", "0"}},
-        {"SYSNET1 without final ;", "ARQNET=Portal.FDB;PSSEMP=1;PSSFUN=2", "qualquer",
-         "", {"srv:/web/portal.fdb", "Remota7", "1", "2"}},
-        {"SYSNET1 without ARQNET", "PSSEMP=12345;", "", "Outro.fdb",
+        {"SYSNET1 without final ;",
+         "ARQNET=Portal.FDB;PSSEMP=1;PSSFUN=2",
+         "qualquer",
+         "",
+         {"srv:/web/portal.fdb", "Remota7", "1", "2"}},
+        {"SYSNET1 without ARQNET",
+         "PSSEMP=12345;",
+         "",
+         "Outro.fdb",
          {"srv:/web/outro.fdb", "Remota7", "12", "0"}},
     };
     for (const auto& c : casos) {
         dados.Executa({"DELETE FROM KVWGER"});
         if (c.sysnet1) {
-            dados.Executa({std::string("INSERT INTO KVWGER (IDENTI, INFORM1) VALUES ('SYSNET1', '") +
-                           c.sysnet1 + "')"});
+            dados.Executa(
+                {std::string("INSERT INTO KVWGER (IDENTI, INFORM1) VALUES ('SYSNET1', '") +
+                 c.sysnet1 + "')"});
         }
         auto r = Localiza(c.modo, c.arqwor);
         EXPECT_EQ(r.arquivoNet, c.esperado.arquivoNet) << c.nome;
@@ -79,7 +96,8 @@ TEST_F(LocalizaPortalTest, UnreachablePayrollDatabaseIsAnErrorAndAYellowLight) {
     Tkvfini janela(relogio, mensagens, dados.Pasta().string(), "");
     janela.PastaPrograma = dados.Pasta().string();
     janela.ArquivoDados = (dados.Pasta() / "nao-existe.fdb").string();
-    ConexoesAgente conexoes(janela);
+    ExportContext contexto;
+    ConexoesAgente conexoes(janela, contexto);
     EXPECT_THROW(conexoes.Checa_Nome_ArqNet(), std::runtime_error);
     EXPECT_EQ(janela.StVardelD.Color(), cores::Amarelo);
     EXPECT_FALSE(janela.StVardelD.Dica().empty());
@@ -92,7 +110,8 @@ TEST_F(LocalizaPortalTest, LightsFollowOpenFailAndClose) {
     janela.ArquivoDados = dados.Arquivo().string();
     janela.ArquivoParametros = (dados.Pasta() / "falta.fdb").string();
     EscreveArquivo(dados.Pasta() / "VardelP.INI", dados.TextoArquivoParametros());
-    ConexoesAgente conexoes(janela);
+    ExportContext contexto;
+    ConexoesAgente conexoes(janela, contexto);
     janela.ConexoesOK = true;
     conexoes.Abrir_VardelD();
     EXPECT_EQ(janela.StVardelD.Color(), cores::Verde);

@@ -186,6 +186,20 @@ TEST(Conexao, DdlPodeSerUsadaPeloComandoSeguinte) {
     EXPECT_THROW(c.Selecionar("SELECT * FROM T"), ErroBanco);
 }
 
+TEST(Conexao, OutraConexaoMudaEApagaTabelaQueEstaLeu) {
+    BancoTeste banco;
+    Conexao le = banco.Conecta();
+    auto p = banco.Parametros();
+    p.Define(param::WaitOnLocks, "False");  // a lock left by the reader fails at once
+    Conexao ddl(p);
+    ddl.Abrir();
+    ddl.Executar("CREATE TABLE T (A INTEGER)");
+    auto cur = le.Selecionar("SELECT * FROM T");
+    ddl.Executar("ALTER TABLE T ADD B VARCHAR(10)");
+    EXPECT_EQ(le.Selecionar("SELECT * FROM T").Colunas().size(), 2u);
+    EXPECT_NO_THROW(ddl.Executar("DROP TABLE T"));
+}
+
 TEST(Conexao, Dialeto1AceitaLiteraisEntreAspasDuplasEDatas) {
     BancoTeste banco(1);
     Conexao c = banco.Conecta();
