@@ -26,7 +26,9 @@ void* Carrega(const std::string& arquivo, std::string& erro) {
 void* Simbolo(void* modulo, const char* nome) {
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(modulo), nome));
 }
-void Descarrega(void* modulo) { FreeLibrary(static_cast<HMODULE>(modulo)); }
+void Descarrega(void* modulo) {
+    FreeLibrary(static_cast<HMODULE>(modulo));
+}
 #else
 void* Carrega(const std::string& arquivo, std::string& erro) {
     // RTLD_NODELETE: the client (and the embedded engine it may start) keeps threads and exit
@@ -38,8 +40,12 @@ void* Carrega(const std::string& arquivo, std::string& erro) {
     }
     return m;
 }
-void* Simbolo(void* modulo, const char* nome) { return dlsym(modulo, nome); }
-void Descarrega(void* modulo) { dlclose(modulo); }
+void* Simbolo(void* modulo, const char* nome) {
+    return dlsym(modulo, nome);
+}
+void Descarrega(void* modulo) {
+    dlclose(modulo);
+}
 #endif
 
 template <class F>

@@ -24,7 +24,7 @@ std::string BibliotecaEfetiva(const std::string& configurada);
 // The client library, loaded with dlopen/LoadLibrary. A library that cannot be loaded, or that
 // is not a Firebird 3 client, raises ErroBanco.
 class Biblioteca {
-public:
+  public:
     explicit Biblioteca(const std::string& arquivo);
     ~Biblioteca();
     Biblioteca(const Biblioteca&) = delete;
@@ -38,7 +38,7 @@ public:
     // Firebird's status turned into the layer's error: message text, SQLCODE, SQLSTATE.
     ErroBanco Erro(const FB::IStatus* status) const;
 
-private:
+  private:
     using FnSqlCode = ISC_LONG (*)(const ISC_STATUS*);
     using FnSqlState = void (*)(char*, const ISC_STATUS*);
 
@@ -53,23 +53,33 @@ private:
 
 // One throwing status wrapper for one call chain; disposed at the end of the chain.
 class Status {
-public:
+  public:
     explicit Status(FB::IMaster* master) : w_(master->getStatus()) {}
     ~Status() { w_.dispose(); }
     Status(const Status&) = delete;
     Status& operator=(const Status&) = delete;
     FB::ThrowStatusWrapper* operator&() { return &w_; }
 
-private:
+  private:
     FB::ThrowStatusWrapper w_;
 };
 
 // How a handle that was not finished normally is ended before its last release.
-inline void Termina(FB::CheckStatusWrapper* s, FB::ITransaction* p) { p->rollback(s); }
-inline void Termina(FB::CheckStatusWrapper* s, FB::IAttachment* p) { p->detach(s); }
-inline void Termina(FB::CheckStatusWrapper* s, FB::IStatement* p) { p->free(s); }
-inline void Termina(FB::CheckStatusWrapper* s, FB::IResultSet* p) { p->close(s); }
-inline void Termina(FB::CheckStatusWrapper* s, FB::IBlob* p) { p->close(s); }
+inline void Termina(FB::CheckStatusWrapper* s, FB::ITransaction* p) {
+    p->rollback(s);
+}
+inline void Termina(FB::CheckStatusWrapper* s, FB::IAttachment* p) {
+    p->detach(s);
+}
+inline void Termina(FB::CheckStatusWrapper* s, FB::IStatement* p) {
+    p->free(s);
+}
+inline void Termina(FB::CheckStatusWrapper* s, FB::IResultSet* p) {
+    p->close(s);
+}
+inline void Termina(FB::CheckStatusWrapper* s, FB::IBlob* p) {
+    p->close(s);
+}
 
 template <class T>
 inline constexpr bool kTemTermino =
@@ -83,7 +93,7 @@ inline constexpr bool kTemTermino =
 // fails, released.
 template <class T>
 class Alca {
-public:
+  public:
     Alca() = default;
     Alca(FB::IMaster* master, T* p) : master_(master), p_(p) {}
     ~Alca() { Abandona(); }
@@ -123,7 +133,7 @@ public:
         }
     }
 
-private:
+  private:
     FB::IMaster* master_ = nullptr;
     T* p_ = nullptr;
 };

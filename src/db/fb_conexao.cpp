@@ -23,7 +23,9 @@ namespace {
 
 namespace FB = fb::FB;
 
-bool EhBranco(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool EhBranco(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 std::string_view Apara(std::string_view s) {
     while (!s.empty() && EhBranco(s.front())) s.remove_prefix(1);
@@ -95,9 +97,9 @@ Isolamento LeIsolamento(const ParametrosConexao& p) {
 }
 
 std::vector<unsigned char> Tpb(Isolamento iso, bool espera, bool somenteLeitura) {
-    std::vector<unsigned char> t{isc_tpb_version3,
-                                 static_cast<unsigned char>(somenteLeitura ? isc_tpb_read
-                                                                           : isc_tpb_write)};
+    std::vector<unsigned char> t{
+        isc_tpb_version3,
+        static_cast<unsigned char>(somenteLeitura ? isc_tpb_read : isc_tpb_write)};
     switch (iso) {
         case Isolamento::Instantaneo:
             t.push_back(isc_tpb_concurrency);
@@ -252,7 +254,9 @@ T Bytes(const unsigned char* p) {
 
 }  // namespace
 
-Sessao::~Sessao() { Fechar(); }
+Sessao::~Sessao() {
+    Fechar();
+}
 
 void Sessao::ExigeAberta() const {
     if (!Aberta()) throw ErroBanco("Conex\xE3o com o banco de dados n\xE3o est\xE1 aberta");
@@ -299,7 +303,9 @@ void Sessao::Abrir() {
     }
 }
 
-void Sessao::Fechar() noexcept { anexo_.Abandona(); }
+void Sessao::Fechar() noexcept {
+    anexo_.Abandona();
+}
 
 void Sessao::DefineRastro(const std::filesystem::path& arquivo) {
     rastro_.reset();
@@ -342,8 +348,8 @@ void Sessao::Executar(std::string_view sql) {
             m, anexo_->startTransaction(&st, static_cast<unsigned>(tpbEscrita_.size()),
                                         tpbEscrita_.data()));
         FB::ITransaction* depois =
-            anexo_->execute(&st, tra.get(), static_cast<unsigned>(sql.size()), sql.data(),
-                            dialeto_, nullptr, nullptr, nullptr, nullptr);
+            anexo_->execute(&st, tra.get(), static_cast<unsigned>(sql.size()), sql.data(), dialeto_,
+                            nullptr, nullptr, nullptr, nullptr);
         if (depois == nullptr) {
             // The statement ended the transaction itself (ROLLBACK ...) and released it.
             tra.Solta();
@@ -414,7 +420,8 @@ void Sessao::Le(const std::string& texto, bool comChave, Cursor& cursor) {
                 case SQL_TEXT:
                 case SQL_VARYING:
                     c.tipo = TipoColuna::Texto;
-                    c.tamanho = static_cast<int>(tamanho / BytesPorCaracter(meta->getCharSet(&st, i)));
+                    c.tamanho =
+                        static_cast<int>(tamanho / BytesPorCaracter(meta->getCharSet(&st, i)));
                     break;
                 case SQL_SHORT:
                 case SQL_LONG:
@@ -490,8 +497,7 @@ void Sessao::Le(const std::string& texto, bool comChave, Cursor& cursor) {
                             }
                             break;
                         case SQL_VARYING:
-                            v.assign(reinterpret_cast<const char*>(p) + 2,
-                                     Bytes<std::uint16_t>(p));
+                            v.assign(reinterpret_cast<const char*>(p) + 2, Bytes<std::uint16_t>(p));
                             break;
                         case SQL_INT64:
                             v = FormataEscalado(Bytes<std::int64_t>(p), l.escala);
@@ -590,23 +596,45 @@ Conexao::~Conexao() = default;
 Conexao::Conexao(Conexao&&) noexcept = default;
 Conexao& Conexao::operator=(Conexao&&) noexcept = default;
 
-ParametrosConexao& Conexao::Parametros() { return s_->parametros; }
-const ParametrosConexao& Conexao::Parametros() const { return s_->parametros; }
-void Conexao::DefineBiblioteca(std::string nome) { s_->biblioteca = std::move(nome); }
-std::string Conexao::Biblioteca() const { return fb::BibliotecaEfetiva(s_->biblioteca); }
-void Conexao::Abrir() { s_->Abrir(); }
+ParametrosConexao& Conexao::Parametros() {
+    return s_->parametros;
+}
+const ParametrosConexao& Conexao::Parametros() const {
+    return s_->parametros;
+}
+void Conexao::DefineBiblioteca(std::string nome) {
+    s_->biblioteca = std::move(nome);
+}
+std::string Conexao::Biblioteca() const {
+    return fb::BibliotecaEfetiva(s_->biblioteca);
+}
+void Conexao::Abrir() {
+    s_->Abrir();
+}
 void Conexao::Fechar() noexcept {
     if (s_) s_->Fechar();
 }
-bool Conexao::Aberta() const { return s_ && s_->Aberta(); }
-int Conexao::Dialeto() const { return s_->Dialeto(); }
-void Conexao::Executar(std::string_view sql) { s_->Executar(sql); }
+bool Conexao::Aberta() const {
+    return s_ && s_->Aberta();
+}
+int Conexao::Dialeto() const {
+    return s_->Dialeto();
+}
+void Conexao::Executar(std::string_view sql) {
+    s_->Executar(sql);
+}
 Cursor Conexao::Selecionar(std::string_view sql, const OpcoesCursor& opcoes) {
     return s_->Selecionar(sql, opcoes);
 }
-Contagem Conexao::Contador() const { return s_->contagem; }
-void Conexao::ZeraContador() { s_->contagem = {}; }
-void Conexao::DefineRastro(const std::filesystem::path& arquivo) { s_->DefineRastro(arquivo); }
+Contagem Conexao::Contador() const {
+    return s_->contagem;
+}
+void Conexao::ZeraContador() {
+    s_->contagem = {};
+}
+void Conexao::DefineRastro(const std::filesystem::path& arquivo) {
+    s_->DefineRastro(arquivo);
+}
 
 void Conexao::CriarBanco(const ParametrosConexao& parametros, const std::string& biblioteca,
                          const OpcoesCriacao& opcoes) {

@@ -45,7 +45,7 @@ struct OpcoesCriacao {
 };
 
 class Conexao {
-public:
+  public:
     Conexao();
     explicit Conexao(ParametrosConexao parametros, std::string biblioteca = {});
     ~Conexao();
@@ -98,7 +98,7 @@ public:
     static void CriarBanco(const ParametrosConexao& parametros, const std::string& biblioteca = {},
                            const OpcoesCriacao& opcoes = {});
 
-private:
+  private:
     std::shared_ptr<detail::Sessao> s_;
 };
 

@@ -26,8 +26,7 @@ unsigned char MaiusculaCp1252(unsigned char c) {
 }
 
 bool IguaisSemCaixa(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return MaiusculaCp1252(static_cast<unsigned char>(x)) ==
                       MaiusculaCp1252(static_cast<unsigned char>(y));
            });
@@ -47,7 +46,9 @@ std::vector<std::string> Separa(std::string_view lista, char separador) {
     return r;
 }
 
-bool EhBranco(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool EhBranco(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 bool EhLetra(char c) {
     const unsigned char u = static_cast<unsigned char>(c);
@@ -89,7 +90,8 @@ bool EhIdentificadorSimples(std::string_view s) {
 
 namespace detail {
 
-std::vector<std::string> ColunasDoOrderBy(std::string_view sql, const std::vector<Coluna>& colunas) {
+std::vector<std::string> ColunasDoOrderBy(std::string_view sql,
+                                          const std::vector<Coluna>& colunas) {
     // Where the last ORDER BY of the text (outside literals and comments) begins.
     std::size_t inicio = std::string_view::npos;
     for (std::size_t i = 0; i < sql.size();) {
@@ -148,7 +150,9 @@ std::vector<std::string> ColunasDoOrderBy(std::string_view sql, const std::vecto
 
 }  // namespace detail
 
-void Cursor::Fechar() { *this = Cursor(); }
+void Cursor::Fechar() {
+    *this = Cursor();
+}
 
 void Cursor::ExigeAberto() const {
     if (!aberto_) throw ErroCursor("Opera\xE7\xE3o n\xE3o permitida com o cursor fechado");
@@ -191,7 +195,9 @@ std::size_t Cursor::RecordCount() const {
     return colunas_.empty() ? 0 : valores_.size() / colunas_.size();
 }
 
-std::size_t Cursor::RecNo() const { return RecordCount() == 0 ? 0 : atual_ + 1; }
+std::size_t Cursor::RecNo() const {
+    return RecordCount() == 0 ? 0 : atual_ + 1;
+}
 
 void Cursor::First() {
     ExigeAberto();
@@ -266,8 +272,8 @@ void Cursor::FindNearest(const std::vector<std::string>& valores) {
     if (valores.size() > ordem_.size()) {
         throw ErroCursor("Busca por chave sem ORDER BY suficiente: " + sql_);
     }
-    FindNearest(std::vector<std::string>(ordem_.begin(),
-                                         ordem_.begin() + static_cast<std::ptrdiff_t>(valores.size())),
+    FindNearest(std::vector<std::string>(
+                    ordem_.begin(), ordem_.begin() + static_cast<std::ptrdiff_t>(valores.size())),
                 valores);
 }
 

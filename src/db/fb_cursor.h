@@ -32,11 +32,22 @@ class Sessao;
 // Misuse of a cursor: a column that the select does not have, a move on a closed cursor, a
 // delete without a current row.
 class ErroCursor : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
-enum class TipoColuna { Texto, Inteiro, Decimal, Flutuante, Data, Hora, DataHora, Blob, Logico, Outro };
+enum class TipoColuna {
+    Texto,
+    Inteiro,
+    Decimal,
+    Flutuante,
+    Data,
+    Hora,
+    DataHora,
+    Blob,
+    Logico,
+    Outro
+};
 
 struct Coluna {
     std::string nome;  // display name (the alias; the column name for "select *")
@@ -48,7 +59,7 @@ struct Coluna {
 };
 
 class Cursor {
-public:
+  public:
     Cursor() = default;  // closed
 
     bool Aberto() const { return aberto_; }
@@ -107,7 +118,7 @@ public:
     // with EOF set, so a "while not EOF" loop ends; an emptied cursor has both flags.
     void Delete();
 
-private:
+  private:
     friend class detail::Sessao;
 
     std::size_t Linha(std::size_t linha, std::size_t coluna) const {

@@ -11,7 +11,7 @@ namespace kv {
 // message never holds a password: the layer builds it only from Firebird's status and file
 // names.
 class ErroBanco : public std::runtime_error {
-public:
+  public:
     explicit ErroBanco(const std::string& mensagem, long sqlcode = 0, std::string sqlstate = {},
                        long codigo = 0);
 
@@ -22,7 +22,7 @@ public:
     // Firebird's primary error code (isc_... / gds code), 0 when none.
     long Codigo() const { return codigo_; }
 
-private:
+  private:
     long sqlcode_;
     std::string sqlstate_;
     long codigo_;

@@ -12,11 +12,11 @@ namespace kv {
 
 // A connection parameter file that cannot be read. Raised before any open is attempted.
 class ErroArquivoParametros : public std::runtime_error {
-public:
+  public:
     explicit ErroArquivoParametros(const std::filesystem::path& arquivo);
     const std::filesystem::path& Arquivo() const { return arquivo_; }
 
-private:
+  private:
     std::filesystem::path arquivo_;
 };
 
@@ -28,7 +28,7 @@ struct Parametro {
 // Ordered Name=Value list. Names are matched without regard to case ("DataBase" and
 // "Database" are one parameter); values are kept byte for byte.
 class ParametrosConexao {
-public:
+  public:
     ParametrosConexao() = default;
 
     // Lines "Name=Value", LF or CRLF; lines without '=' are ignored; blanks around the name
@@ -50,7 +50,7 @@ public:
     // "Name=Value" lines for logs and messages; the values of passwords are masked.
     std::string ParaTexto() const;
 
-private:
+  private:
     std::vector<Parametro> itens_;
 };
 

@@ -19,7 +19,7 @@ namespace kv::detail {
 std::vector<std::string> ColunasDoOrderBy(std::string_view sql, const std::vector<Coluna>& colunas);
 
 class Sessao : public std::enable_shared_from_this<Sessao> {
-public:
+  public:
     Sessao() = default;
     ~Sessao();
     Sessao(const Sessao&) = delete;
@@ -38,7 +38,7 @@ public:
     Cursor Selecionar(std::string_view sql, const OpcoesCursor& opcoes);
     void DefineRastro(const std::filesystem::path& arquivo);
 
-private:
+  private:
     struct FechaArquivo {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };

@@ -1,12 +1,13 @@
+#include "db/fb_conexao.h"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <sys/stat.h>
 
 #include "support/banco_teste.h"
-#include "db/fb_conexao.h"
 
 namespace kv {
 namespace {
@@ -34,8 +35,7 @@ TEST(Conexao, BibliotecaClienteAusenteEhErroBanco) {
         c.Abrir();
         FAIL() << "abriu sem biblioteca";
     } catch (const ErroBanco& e) {
-        EXPECT_NE(std::string(e.what()).find("libfbclient-que-nao-existe.so.7"),
-                  std::string::npos);
+        EXPECT_NE(std::string(e.what()).find("libfbclient-que-nao-existe.so.7"), std::string::npos);
         EsperaSemSenha(e);
     }
     EXPECT_FALSE(c.Aberta());
@@ -153,8 +153,8 @@ TEST(Conexao, ComandoCommitEhAceitoSemEfeito) {
     BancoTeste banco;
     Conexao c = banco.Conecta();
     c.Executar("CREATE TABLE T (A INTEGER)");
-    for (const char* commit : {"COMMIT", "commit", " Commit Work ", "COMMIT;", "COMMIT RETAIN",
-                               "\r\nCOMMIT\r\n"}) {
+    for (const char* commit :
+         {"COMMIT", "commit", " Commit Work ", "COMMIT;", "COMMIT RETAIN", "\r\nCOMMIT\r\n"}) {
         c.Executar("INSERT INTO T VALUES (1)");
         EXPECT_NO_THROW(c.Executar(commit)) << commit;
     }
@@ -188,11 +188,9 @@ TEST(Conexao, DdlPodeSerUsadaPeloComandoSeguinte) {
 
 TEST(Conexao, OutraConexaoMudaEApagaTabelaQueEstaLeu) {
     BancoTeste banco;
+    // A transaction the reader kept open would make the DROP wait for ever (WaitOnLocks).
     Conexao le = banco.Conecta();
-    auto p = banco.Parametros();
-    p.Define(param::WaitOnLocks, "False");  // a lock left by the reader fails at once
-    Conexao ddl(p);
-    ddl.Abrir();
+    Conexao ddl = banco.Conecta();
     ddl.Executar("CREATE TABLE T (A INTEGER)");
     auto cur = le.Selecionar("SELECT * FROM T");
     ddl.Executar("ALTER TABLE T ADD B VARCHAR(10)");
@@ -272,8 +270,7 @@ TEST(Conexao, ParametrosDoArquivoAbremOBanco) {
     EXPECT_EQ(c.Dialeto(), 1);
     auto cur = c.Selecionar("SELECT MON$SQL_DIALECT AS D FROM MON$DATABASE");
     EXPECT_EQ(cur.Campo("D"), "1");
-    auto cs = c.Selecionar(
-        "SELECT TRIM(RDB$CHARACTER_SET_NAME) AS CS FROM RDB$DATABASE");
+    auto cs = c.Selecionar("SELECT TRIM(RDB$CHARACTER_SET_NAME) AS CS FROM RDB$DATABASE");
     EXPECT_EQ(cs.Campo("CS"), "WIN1252");
 }
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "support/banco_teste.h"
 #include "db/fb_conexao.h"
+#include "support/banco_teste.h"
 
 namespace kv {
 namespace {
@@ -81,8 +81,9 @@ TEST(Cursor, TiposSoDoDialeto3) {
 
 TEST(Cursor, ColunasComNomeTipoETamanhoDeclarado) {
     BancoTeste banco(3);
-    banco.Executa({"CREATE TABLE R (CODGRU CHAR(2), INFORM1 VARCHAR(1000), "
-                   "U VARCHAR(10) CHARACTER SET UTF8, V NUMERIC(15,2), D DATE, I INTEGER)"});
+    banco.Executa(
+        {"CREATE TABLE R (CODGRU CHAR(2), INFORM1 VARCHAR(1000), "
+         "U VARCHAR(10) CHARACTER SET UTF8, V NUMERIC(15,2), D DATE, I INTEGER)"});
     Conexao c = banco.Conecta();
     auto cur = c.Selecionar("SELECT * FROM R WHERE CODGRU = '}'");
     ASSERT_EQ(cur.Colunas().size(), 6u);
@@ -117,8 +118,8 @@ TEST(Cursor, CampoSemDistinguirCaixaEErroParaCampoAusente) {
 
 TEST(Cursor, LeTudoAoAbrirENaoVeLinhasNovas) {
     BancoTeste banco;
-    banco.Executa({"CREATE TABLE R (A INTEGER)", "INSERT INTO R VALUES (1)",
-                   "INSERT INTO R VALUES (2)"});
+    banco.Executa(
+        {"CREATE TABLE R (A INTEGER)", "INSERT INTO R VALUES (1)", "INSERT INTO R VALUES (2)"});
     Conexao c = banco.Conecta();
     auto cur = c.Selecionar("SELECT * FROM R ORDER BY A");
     c.Executar("INSERT INTO R VALUES (3)");
@@ -140,7 +141,7 @@ TEST(Cursor, FechadoRecusaMovimentos) {
 // ---------------------------------------------------------------- movement rules
 
 struct Passo {
-    char mov;  // 'A' opened, 'F' first, 'L' last, 'N' next, 'P' prior
+    char mov;           // 'A' opened, 'F' first, 'L' last, 'N' next, 'P' prior
     std::size_t linha;  // expected current row (RecNo), 0 = none
     bool bof;
     bool eof;
@@ -153,7 +154,8 @@ struct CasoMovimento {
 };
 
 const std::vector<CasoMovimento> kMovimentos = {
-    {"tres linhas, ida e volta", 3,
+    {"tres linhas, ida e volta",
+     3,
      {{'A', 1, true, false},
       {'N', 2, false, false},
       {'N', 3, false, false},
@@ -164,21 +166,24 @@ const std::vector<CasoMovimento> kMovimentos = {
       {'P', 1, true, false},  // no row before: BOF, the row stays
       {'P', 1, true, false},
       {'N', 2, false, false}}},
-    {"first e last", 3,
+    {"first e last",
+     3,
      {{'L', 3, false, true},
       {'F', 1, true, false},
       {'L', 3, false, true},
       {'P', 2, false, false},
       {'F', 1, true, false},
       {'N', 2, false, false}}},
-    {"uma linha", 1,
+    {"uma linha",
+     1,
      {{'A', 1, true, false},
       {'N', 1, false, true},
       {'P', 1, true, false},
       {'L', 1, false, true},
       {'F', 1, true, false},
       {'P', 1, true, false}}},
-    {"vazio", 0,
+    {"vazio",
+     0,
      {{'A', 0, true, true},
       {'F', 0, true, true},
       {'L', 0, true, true},
@@ -197,11 +202,20 @@ TEST(Cursor, RegrasDeMovimento) {
         int n = 0;
         for (const auto& p : caso.passos) {
             switch (p.mov) {
-                case 'F': cur.First(); break;
-                case 'L': cur.Last(); break;
-                case 'N': cur.Next(); break;
-                case 'P': cur.Prior(); break;
-                default: break;
+                case 'F':
+                    cur.First();
+                    break;
+                case 'L':
+                    cur.Last();
+                    break;
+                case 'N':
+                    cur.Next();
+                    break;
+                case 'P':
+                    cur.Prior();
+                    break;
+                default:
+                    break;
             }
             const std::string onde = std::string(caso.nome) + ", passo " + std::to_string(n++);
             EXPECT_EQ(cur.RecNo(), p.linha) << onde;
@@ -215,14 +229,15 @@ TEST(Cursor, RegrasDeMovimento) {
 // ---------------------------------------------------------------- locate and nearest key
 
 class CursorBusca : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        banco_.Executa({"CREATE TABLE F (CODEMP CHAR(4), ANOMES VARCHAR(8), CODFOL CHAR(2), "
-                        "NOME VARCHAR(20))",
-                        "INSERT INTO F VALUES ('0001', '2023-01', '01', 'Jo\xE3o')",
-                        "INSERT INTO F VALUES ('0001', '2023-06', '01', 'MARIA')",
-                        "INSERT INTO F VALUES ('0001', '2023-06', '34', 'b')",
-                        "INSERT INTO F VALUES ('0002', '2023-03', '01', 'B')"});
+        banco_.Executa(
+            {"CREATE TABLE F (CODEMP CHAR(4), ANOMES VARCHAR(8), CODFOL CHAR(2), "
+             "NOME VARCHAR(20))",
+             "INSERT INTO F VALUES ('0001', '2023-01', '01', 'Jo\xE3o')",
+             "INSERT INTO F VALUES ('0001', '2023-06', '01', 'MARIA')",
+             "INSERT INTO F VALUES ('0001', '2023-06', '34', 'b')",
+             "INSERT INTO F VALUES ('0002', '2023-03', '01', 'B')"});
         conexao_ = banco_.Conecta();
     }
     Cursor Abre() {
@@ -281,7 +296,7 @@ TEST_F(CursorBusca, BuscaDaChaveMaisProxima) {
         {{"0001"}, 1},                   // leading keys only
         {{"0002"}, 4},
         {{"0000", "9999-99"}, 1},
-        {{"0003"}, 4},                   // every row smaller: the last row
+        {{"0003"}, 4},  // every row smaller: the last row
         {{"0002", "2023-04"}, 4},
         {{"000"}, 1},  // a prefix sorts before the longer text
     };
@@ -315,12 +330,13 @@ TEST_F(CursorBusca, BuscaMaisProximaNumCursorVazio) {
 // ---------------------------------------------------------------- deleting the current row
 
 class CursorFila : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         // A queue like KVWNET: no key, so identical rows are possible.
-        banco_.Executa({"CREATE TABLE KVWNET (CODGRU CHAR(2), SUBGRU CHAR(4), CODIG1 CHAR(10), "
-                        "CODIG2 CHAR(10), CODIG3 CHAR(10), CODIG4 CHAR(10), CODIG5 CHAR(10), "
-                        "CODIG6 CHAR(10))"});
+        banco_.Executa(
+            {"CREATE TABLE KVWNET (CODGRU CHAR(2), SUBGRU CHAR(4), CODIG1 CHAR(10), "
+             "CODIG2 CHAR(10), CODIG3 CHAR(10), CODIG4 CHAR(10), CODIG5 CHAR(10), "
+             "CODIG6 CHAR(10))"});
         conexao_ = banco_.Conecta();
     }
     void Insere(const std::string& subgru, const std::string& codig1,

@@ -1,8 +1,9 @@
+#include "db/fb_parametros.h"
+
 #include <gtest/gtest.h>
 
-#include "support/banco_teste.h"
 #include "db/fb_conexao.h"
-#include "db/fb_parametros.h"
+#include "support/banco_teste.h"
 
 namespace kv {
 namespace {

@@ -28,7 +28,9 @@ std::string Maiusculas(std::string_view s) {
     return r;
 }
 
-bool EhBranco(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool EhBranco(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 std::string_view Apara(std::string_view s) {
     while (!s.empty() && EhBranco(s.front())) s.remove_prefix(1);
@@ -52,9 +54,9 @@ std::vector<std::string> Palavras(std::string_view s, std::size_t quantas) {
 // character set.
 bool EhComandoIsql(std::string_view comando) {
     static constexpr std::string_view kSet[] = {
-        "SQL",   "NAMES",    "AUTODDL", "ECHO",          "BAIL",  "LIST",  "COUNT",
-        "HEADING", "WARNINGS", "STATS", "PLAN",          "PLANONLY", "TIME", "SQLDA_DISPLAY",
-        "BLOBDISPLAY", "BLOB", "WIDTH", "ROWCOUNT", "MAXROWS", "WNG"};
+        "SQL",         "NAMES",    "AUTODDL", "ECHO",     "BAIL",     "LIST", "COUNT",
+        "HEADING",     "WARNINGS", "STATS",   "PLAN",     "PLANONLY", "TIME", "SQLDA_DISPLAY",
+        "BLOBDISPLAY", "BLOB",     "WIDTH",   "ROWCOUNT", "MAXROWS",  "WNG"};
     const auto p = Palavras(comando, 2);
     if (p.empty()) return false;
     if (p[0] == "CONNECT") return true;
@@ -69,7 +71,8 @@ void PreparaPastaDeTravas() {
 #ifndef _WIN32
     if (std::getenv("FIREBIRD_LOCK") != nullptr) return;
     if (::access("/tmp/firebird", W_OK | X_OK) == 0) return;
-    const fs::path pasta = fs::temp_directory_path() / ("kv-firebird-" + std::to_string(::getuid()));
+    const fs::path pasta =
+        fs::temp_directory_path() / ("kv-firebird-" + std::to_string(::getuid()));
     std::error_code ec;
     fs::create_directories(pasta, ec);
     ::setenv("FIREBIRD_LOCK", pasta.c_str(), 0);
@@ -83,9 +86,8 @@ PastaTemporaria::PastaTemporaria(std::string_view prefixo) {
     std::random_device rd;
     const fs::path base = fs::temp_directory_path();
     for (int tentativa = 0; tentativa < 100; ++tentativa) {
-        const fs::path p =
-            base / (std::string(prefixo) + "-" + std::to_string(rd()) + "-" +
-                    std::to_string(sequencia.fetch_add(1)));
+        const fs::path p = base / (std::string(prefixo) + "-" + std::to_string(rd()) + "-" +
+                                   std::to_string(sequencia.fetch_add(1)));
         std::error_code ec;
         if (fs::create_directory(p, ec)) {
             caminho_ = p;
@@ -167,7 +169,9 @@ std::vector<std::string> SeparaComandosSql(std::string_view script) {
     return comandos;
 }
 
-fs::path ArquivoSchema(std::string_view nome) { return fs::path(KV_SCHEMA_DIR) / nome; }
+fs::path ArquivoSchema(std::string_view nome) {
+    return fs::path(KV_SCHEMA_DIR) / nome;
+}
 
 BancoTeste::BancoTeste(int dialeto, std::string_view nome)
     : pasta_("kvbanco"), arquivo_(pasta_ / nome), dialeto_(dialeto) {

@@ -13,7 +13,7 @@ namespace kv::teste {
 // A new folder under the system's temporary folder, removed with all it holds when the object
 // goes.
 class PastaTemporaria {
-public:
+  public:
     explicit PastaTemporaria(std::string_view prefixo = "kvteste");
     ~PastaTemporaria();
     PastaTemporaria(PastaTemporaria&& o) noexcept;
@@ -24,7 +24,7 @@ public:
     const std::filesystem::path& Caminho() const { return caminho_; }
     std::filesystem::path operator/(std::string_view nome) const { return caminho_ / nome; }
 
-private:
+  private:
     std::filesystem::path caminho_;
 };
 
@@ -42,7 +42,7 @@ std::filesystem::path ArquivoSchema(std::string_view nome);
 // A fresh database created embedded in its own temporary folder, default character set
 // WIN1252, in the given dialect.
 class BancoTeste {
-public:
+  public:
     // Password the parameter lists carry: embedded access ignores it, and tests look for it in
     // messages that must not hold it.
     static constexpr std::string_view kSenha = "Segredo-Teste-913";
@@ -65,7 +65,7 @@ public:
     void ExecutaScript(std::string_view script) const;
     void ExecutaArquivo(const std::filesystem::path& arquivo) const;
 
-private:
+  private:
     PastaTemporaria pasta_;
     std::filesystem::path arquivo_;
     int dialeto_;
