@@ -16,21 +16,21 @@
 #endif
 #include "shell/agente.h"
 #include "shell/kvuini.h"
-#include "shell/programacao.h"
 #include "shell/relogio.h"
+#include "shell/sem_janela.h"
 #include "support/xxumsg.h"
 
 namespace {
 
-constexpr int ExitoUso = 3;  // usage or configuration error
+constexpr int ExitoUso = kv::SaidaConfiguracao;
 
 constexpr const char* Uso =
     "Uso:\n"
     "  kvnetw8 [MODO] [--folder PASTA]             janela e ícone na área de notificação\n"
     "  kvnetw8 --run [MODO] [--folder PASTA]       uma atualização sem janela, depois sai\n"
-    "                                              (ainda não disponível)\n"
+    "                                              (0 OK, 1 banco indisponível, 2 erro, 3 uso)\n"
     "  kvnetw8 --service [MODO] [--folder PASTA]   sem janela: atualiza pela programação semanal\n"
-    "                                              (ainda não disponível)\n"
+    "                                              até receber SIGTERM ou SIGINT\n"
     "  kvnetw8 --help | --version\n"
     "\n"
     "MODO (primeiro argumento do programa):\n"
@@ -143,9 +143,6 @@ int main(int argc, char** argv) {
             return 0;
         case Modo::Atualizacao:
         case Modo::Servico:
-            std::fprintf(stderr, "kvnetw8: %s: ainda não disponível nesta versão\n",
-                         linha->modo == Modo::Atualizacao ? "--run" : "--service");
-            return ExitoUso;
         case Modo::Janela:
             break;
     }
@@ -158,6 +155,9 @@ int main(int argc, char** argv) {
     // Relative paths of the configuration (IDEGRU, ARQDAD, ARQWOR ...) are read from the
     // program folder, as when the program is started from its own folder.
     std::filesystem::current_path(pasta, e);
+
+    if (linha->modo == Modo::Atualizacao) return kv::AtualizaSemJanela(pasta, linha->argumento);
+    if (linha->modo == Modo::Servico) return kv::ServicoSemJanela(pasta, linha->argumento);
 
 #ifdef KV_WITH_GUI
     QApplication app(argc, argv);
@@ -174,13 +174,6 @@ int main(int argc, char** argv) {
                                              std::function<void()> conclusao) {
         executor.Executa(std::move(trabalho), std::move(conclusao));
     };
-    modelo.Passos.Botoes["BtAtualizar"] = [&agente] { agente.Atualizacao.BtAtualizarClick(); };
-    modelo.Passos.Botoes["BtCancelar"] = [&agente] { agente.Atualizacao.BtCancelarClick(); };
-
-    // The weekly timetable: next run, scheduled start, hiding, the "Programação" page (it
-    // installs its own steps, buttons and field checks in the window).
-    kv::AgendaSemanal agenda(modelo);
-    agenda.IniciaAtualizacao = [&agente] { agente.Atualizacao.Atualiza_NET(true); };
 
     kv::JanelaPrincipal janela(modelo);
     apresentador.DefineJanela(&janela);

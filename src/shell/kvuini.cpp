@@ -154,14 +154,16 @@ void Tkvfini::FormShow() {
     OcultarArmado = true;
 }
 
-void Tkvfini::FormActivate() {
+bool Tkvfini::FormActivate() {
     // Showing a message from the activation activates the window again when it closes;
     // that must not start the sequence over (nor show the same message forever).
-    if (ativando_) return;
+    if (ativando_) return true;
     ativando_ = true;
     std::string etapa;
+    bool completa = false;
     try {
         Ativa(etapa);
+        completa = true;
     } catch (const std::exception& e) {
         // The rest of the sequence is skipped; the window stays as it was and usable.
         mensagens.Mostra_Mensagem(cp1252("Falha ao ") + etapa + "#" + e.what(), "S");
@@ -169,6 +171,7 @@ void Tkvfini::FormActivate() {
         mensagens.Mostra_Mensagem(cp1252("Falha ao ") + etapa, "S");
     }
     ativando_ = false;
+    return completa;
 }
 
 void Tkvfini::Ativa(std::string& etapa) {

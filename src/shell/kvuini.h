@@ -61,7 +61,8 @@ public:
 
     // ---- events ----
     void FormShow();
-    void FormActivate();
+    // False when a step failed (its message was shown and the rest skipped).
+    bool FormActivate();
     void BtSaidaClick();
     void Minimizar1Click();
     void CoolTrayIcon1Click();

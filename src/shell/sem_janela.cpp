@@ -1,0 +1,161 @@
+#include "shell/sem_janela.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include "shell/agente.h"
+#include "support/texto.h"
+
+namespace kv {
+
+namespace {
+
+// Progress of a run on stderr: a live line on a terminal, plain lines otherwise.
+class ObservadorConsole : public ObservadorJanela {
+public:
+    explicit ObservadorConsole(std::FILE* saida) : saida_(saida), terminal_(isatty(fileno(saida))) {}
+    ~ObservadorConsole() override { TerminaLinha(); }
+
+    void ControleAlterado(const EstadoControle& e) override {
+        const std::string& n = e.Nome;
+        if (n == "LbMensagem" || n == "LbStatus2") {
+            // A colour change notifies too: print each text once.
+            if (e.Texto != (n == "LbMensagem" ? mensagem_ : status_)) Linha(e.Texto);
+            (n == "LbMensagem" ? mensagem_ : status_) = e.Texto;
+        } else if (n == "LbIdent1" || n == "LbNome1") {
+            if (!e.Texto.empty() && !terminal_) Linha("  " + e.Texto);
+            (n == "LbIdent1" ? ident_ : nome_) = e.Texto;
+        } else if (n == "StVardelD" || n == "StVardelP" || n == "StVardelN") {
+            if (e.Color == cores::Amarelo && !e.Dica.empty())
+                Linha(cp1252("Não foi possível abrir o banco (") + n.substr(2) + "): " + e.Dica);
+        } else if (n == "BrPerc1" && terminal_) {
+            Barra(e.Position, e.Max);
+        }
+    }
+
+private:
+    void Linha(const std::string& texto) {
+        TerminaLinha();
+        std::fprintf(saida_, "%s\n", utf8(texto).c_str());
+        std::fflush(saida_);
+    }
+    void TerminaLinha() {
+        if (!barraAberta_) return;
+        std::fputc('\n', saida_);
+        barraAberta_ = false;
+    }
+    void Barra(int posicao, int maximo) {
+        constexpr int Largura = 30;
+        const int cheios = maximo > 0 ? Largura * posicao / maximo : 0;
+        std::string barra(static_cast<std::size_t>(cheios), '#');
+        barra.resize(Largura, '.');
+        std::fprintf(saida_, "\r[%s] %d/%d %s %s\x1b[K", barra.c_str(), posicao, maximo,
+                     utf8(ident_).c_str(), utf8(nome_).c_str());
+        std::fflush(saida_);
+        barraAberta_ = true;
+    }
+
+    std::FILE* saida_;
+    bool terminal_;
+    bool barraAberta_ = false;
+    std::string ident_, nome_, mensagem_, status_;
+};
+
+std::atomic<bool> pararServico{false};
+std::atomic<bool>* cancelarExecucao = nullptr;
+
+extern "C" void AoSinal(int) {
+    pararServico = true;
+    // The run in progress stops after its current row, never in the middle of a statement.
+    if (cancelarExecucao) *cancelarExecucao = true;
+}
+
+std::string Resumo(const Agente& a) {
+    return a.Janela.LbStatus.Caption() + " - " + std::to_string(a.Contexto.QtdeLidos) +
+           " Registros processados, " + std::to_string(a.Contexto.QtdeIncluidos) + " Inc, " +
+           std::to_string(a.Contexto.QtdeAlterados) + " Alt";
+}
+
+int Codigo(ResultadoAtualizacao r) {
+    switch (r) {
+        case ResultadoAtualizacao::OK: return SaidaOK;
+        case ResultadoAtualizacao::Falha: return SaidaFalha;
+        case ResultadoAtualizacao::Erro: return SaidaErro;
+        case ResultadoAtualizacao::Nenhum: break;
+    }
+    return SaidaConfiguracao;
+}
+
+std::filesystem::file_time_type Alteracao(const std::filesystem::path& arquivo) {
+    std::error_code e;
+    auto t = std::filesystem::last_write_time(arquivo, e);
+    return e ? std::filesystem::file_time_type{} : t;
+}
+
+}  // namespace
+
+int AtualizaSemJanela(const std::string& pastaPrograma, const std::string& modo) {
+    RelogioSistema relogio;
+    ApresentadorConsole apresentador(stderr);
+    Mensagens mensagens(apresentador);
+    Agente agente(relogio, mensagens, pastaPrograma, modo);
+    ObservadorConsole console(stderr);
+    agente.Janela.Observa(&console);
+
+    if (!agente.Janela.FormActivate()) return SaidaConfiguracao;
+    agente.Atualizacao.Atualiza_NET();
+    agente.Janela.DeixaDeObservar(&console);
+    std::printf("%s\n", utf8(Resumo(agente)).c_str());
+    return Codigo(agente.Atualizacao.Resultado());
+}
+
+int ServicoSemJanela(const std::string& pastaPrograma, const std::string& modo) {
+    RelogioSistema relogio;
+    ApresentadorConsole apresentador(stderr);
+    Mensagens mensagens(apresentador);
+    Agente agente(relogio, mensagens, pastaPrograma, modo);
+    ObservadorConsole console(stderr);
+    agente.Janela.Observa(&console);
+
+    cancelarExecucao = &agente.Contexto.Cancelado;
+    std::signal(SIGTERM, AoSinal);
+    std::signal(SIGINT, AoSinal);
+
+    const std::filesystem::path ini = std::filesystem::path(pastaPrograma) / "KvNETw8.ini";
+    if (!agente.Janela.FormActivate()) {
+        cancelarExecucao = nullptr;
+        return SaidaConfiguracao;
+    }
+    auto lida = Alteracao(ini);
+    agente.Atualizacao.AoConcluir = [&] {
+        std::printf("%s\n", utf8(Resumo(agente)).c_str());
+        std::fflush(stdout);
+    };
+    std::fprintf(stderr, "%s\n",
+                 utf8(cp1252("Próxima atualização: ") + agente.Janela.LbDataProxAtu.Caption() +
+                      " " + agente.Janela.LbHoraProxAtu.Caption())
+                     .c_str());
+
+    while (!pararServico) {
+        agente.Janela.Timer1Timer();
+        // Settings edited by hand take effect without a restart.
+        if (auto agora = Alteracao(ini); agora != lida && !pararServico) {
+            lida = agora;
+            agente.Janela.FormActivate();
+            lida = Alteracao(ini);
+        }
+        for (int i = 0; i < 10 && !pararServico; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    cancelarExecucao = nullptr;
+    agente.Janela.DeixaDeObservar(&console);
+    return SaidaOK;
+}
+
+}  // namespace kv

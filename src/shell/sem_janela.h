@@ -1,0 +1,26 @@
+// The headless modes: one synchronisation run (--run) and the weekly timetable without a
+// window (--service). Progress goes to stderr, the outcome to stdout.
+#pragma once
+
+#include <string>
+
+namespace kv {
+
+// Exit codes of --run.
+enum CodigoSaida {
+    SaidaOK = 0,          // "Atualização OK"
+    SaidaFalha = 1,       // "Falha na última Atualização": a database could not be opened
+    SaidaErro = 2,        // an error ended the run part-way
+    SaidaConfiguracao = 3 // usage or configuration error: no run was attempted
+};
+
+// Activation, then one run without confirmation. The last line on stdout is the status line
+// followed by the counters ("Atualização OK - 12 Registros processados, 3 Inc, 4 Alt").
+int AtualizaSemJanela(const std::string& pastaPrograma, const std::string& modo);
+
+// Activation, then the one-second tick until SIGTERM or SIGINT; scheduled runs start at their
+// minute. A signal during a run stops it after the row in progress. The configuration is read
+// again whenever KvNETw8.ini changes.
+int ServicoSemJanela(const std::string& pastaPrograma, const std::string& modo);
+
+}  // namespace kv
