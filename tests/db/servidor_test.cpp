@@ -1,0 +1,116 @@
+// The portal through a real Firebird server on 127.0.0.1 (started by scripts/test.sh): the
+// remote mode builds its connection string from ServidorNet and opens with the remote
+// password; a server that is down, or a wrong password, gives a yellow light and a reason
+// without the password.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "shell/conexoes.h"
+#include "shell/kvuini.h"
+#include "support/banco_teste.h"
+#include "support/texto.h"
+
+namespace kv {
+namespace {
+
+using teste::EscreveArquivo;
+
+class ServidorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* servidor = std::getenv("KV_TEST_SERVER");
+        const char* senha = std::getenv("KV_TEST_SERVER_PASSWORD");
+        const char* pasta = std::getenv("KV_TEST_SERVER_DIR");
+        if (!servidor || !*servidor || !senha || !pasta)
+            GTEST_SKIP() << "no test server (KV_TEST_SERVER)";
+        servidor_ = servidor;
+        senha_ = senha;
+        // Lower case: the remote mode lower-cases the file name.
+        const std::string nome = minusculas(
+            "portal" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".fdb");
+        prefixo_ = servidor_ + ":" + pasta + "/";
+        ParametrosConexao p;
+        p.Define(param::Database, prefixo_ + nome);
+        p.Define(param::UserName, "SYSDBA");
+        p.Define(param::Password, senha_);
+        p.Define(param::SQLDialect, "3");
+        p.Define(param::ServerCharSet, "WIN1252");
+        Conexao::CriarBanco(p);
+        Conexao c(p);
+        c.Abrir();
+        std::ifstream f(teste::ArquivoSchema("vardeln.sql"));
+        std::string sql((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        for (const auto& comando : teste::SeparaComandosSql(sql)) c.Executar(comando);
+        arquivo_ = nome;
+        // The parameter file carries a wrong password: the agent sets the portal's own.
+        EscreveArquivo(pasta_.Caminho() / "VardelN.INI",
+                       "User_Name=SYSDBA\r\nPassword=nao-e-esta\r\nSQLDialect=3\r\nServerCharSet=WIN1252\r\n");
+    }
+
+    // Opens the portal in mode "\I" with the given prefix and remote password.
+    struct Resultado {
+        std::string arquivoNet;
+        Cor luz;
+        std::string dica;
+        bool aberta;
+    };
+    Resultado Abre(const std::string& servidorNet, const std::string& senhaRemota) {
+        EscreveArquivo(pasta_.Caminho() / AjustesLocais::NomeArquivo,
+                       "ServidorNet=" + servidorNet + "\nSenhaNetRemota=" + senhaRemota + "\n");
+        ::chmod((pasta_.Caminho() / AjustesLocais::NomeArquivo).c_str(), 0600);
+        Tkvfini janela(relogio_, mensagens_, pasta_.Caminho().string(), "\\I");
+        janela.PastaPrograma = pasta_.Caminho().string();
+        janela.ModoExecucao = "\\I";
+        janela.ArquivoNetLocal = arquivo_;
+        ExportContext contexto;
+        ConexoesAgente conexoes(janela, contexto);
+        conexoes.Checa_Nome_ArqNet();
+        janela.ConexoesOK = true;
+        conexoes.Abrir_VardelN();
+        Resultado r{janela.ArquivoNet, janela.StVardelN.Color(), janela.StVardelN.Dica(),
+                    conexoes.KvmNet.SGDBVardelN.Aberta()};
+        conexoes.Fechar_VardelN();
+        return r;
+    }
+
+    std::string servidor_, senha_, prefixo_, arquivo_;
+    teste::PastaTemporaria pasta_;
+    RelogioFixo relogio_{DataHora{2024, 3, 15, 10, 0, 0}};
+    ApresentadorRoteiro roteiro_;
+    Mensagens mensagens_{roteiro_};
+};
+
+TEST_F(ServidorTest, RemoteModeOpensThroughTheServerWithTheRemotePassword) {
+    auto r = Abre(prefixo_, senha_);
+    EXPECT_EQ(r.arquivoNet, prefixo_ + arquivo_);
+    EXPECT_TRUE(r.aberta) << "[" << utf8(r.dica) << "]";
+    EXPECT_EQ(r.luz, cores::Verde);
+}
+
+TEST_F(ServidorTest, WrongPasswordAndServerDownGiveAYellowLightWithoutThePassword) {
+    struct Caso {
+        const char* nome;
+        std::string prefixo;
+        std::string senha;
+    };
+    const Caso casos[] = {
+        {"wrong password", prefixo_, "Senha-Errada-777"},
+        // Nothing listens on port 1.
+        {"server down", "127.0.0.1/1:" + prefixo_.substr(prefixo_.find(':') + 1), senha_},
+    };
+    for (const auto& c : casos) {
+        auto r = Abre(c.prefixo, c.senha);
+        EXPECT_FALSE(r.aberta) << c.nome;
+        EXPECT_EQ(r.luz, cores::Amarelo) << c.nome;
+        EXPECT_FALSE(r.dica.empty()) << c.nome;
+        EXPECT_EQ(r.dica.find(c.senha), std::string::npos) << c.nome;
+        EXPECT_EQ(r.dica.find(senha_), std::string::npos) << c.nome;
+    }
+}
+
+}  // namespace
+}  // namespace kv
