@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "support/banco_teste.h"
 
@@ -73,23 +75,57 @@ TEST(Conexao, BancoInexistenteEhErroBancoSemASenha) {
     EXPECT_FALSE(c.Aberta());
 }
 
-TEST(Conexao, SenhaErradaNoServidorEhErroBancoSemASenha) {
+// Parameters for a database on the test server that scripts/test.sh starts; empty without one.
+std::optional<ParametrosConexao> NoServidor(const std::string& arquivo) {
     const char* servidor = std::getenv("KV_TEST_SERVER");
-    const char* pastaServidor = std::getenv("KV_TEST_SERVER_DIR");
-    if (!servidor || !*servidor || !pastaServidor || !*pastaServidor) {
-        GTEST_SKIP() << "sem servidor de teste (KV_TEST_SERVER)";
+    const char* pasta = std::getenv("KV_TEST_SERVER_DIR");
+    const char* senha = std::getenv("KV_TEST_SERVER_PASSWORD");
+    if (!servidor || !*servidor || !pasta || !*pasta || !senha || !*senha) return std::nullopt;
+    auto p = ParametrosConexao::DoTexto(
+        "User_Name=SYSDBA\r\nSQLDialect=1\r\nServerCharSet=\r\nRoleName=RoleName\r\n");
+    p.Define(param::Password, senha);
+    p.Define(param::Database, std::string(servidor) + ":" + pasta + "/" + arquivo);
+    return p;
+}
+
+TEST(ConexaoServidor, HostPortaCaminhoPassaPeloServidor) {
+    auto p = NoServidor("kv_fb_conexao_" + std::to_string(::getpid()) + ".fdb");
+    if (!p) GTEST_SKIP() << "sem servidor de teste (KV_TEST_SERVER)";
+    Conexao::CriarBanco(*p);
+    Conexao c(*p);
+    c.Abrir();
+    c.Executar(
+        "CREATE TABLE KVWNET (CODGRU CHAR(2), SUBGRU CHAR(4), DT DATE, "
+        "V NUMERIC(15,2), OBS BLOB SUB_TYPE 1)");
+    for (int i = 0; i < 2; ++i) {
+        c.Executar("INSERT INTO KVWNET VALUES (\"5\", \"FUN\", \"2024-03-05\", 7.5, 'obs')");
     }
-    auto p = ParametrosConexao::DoTexto("User_Name=SYSDBA\r\nSQLDialect=3\r\n");
-    p.Define(param::Password, BancoTeste::kSenha);
-    p.Define(param::Database,
-             std::string(servidor) + ":" + std::string(pastaServidor) + "/qualquer.fdb");
-    Conexao c(p);
+    auto cur = c.Selecionar("SELECT * FROM KVWNET ORDER BY CODGRU");
+    ASSERT_EQ(cur.RecordCount(), 2u);
+    EXPECT_EQ(cur.Campo("DT"), "05/03/2024");
+    EXPECT_EQ(cur.Campo("V"), "7,50");
+    EXPECT_EQ(cur.Campo("OBS"), "obs");
+    cur.Delete();
+    EXPECT_EQ(Conta(c, "KVWNET"), "1");
+    c.Executar("DROP TABLE KVWNET");
+    c.Fechar();
+}
+
+TEST(ConexaoServidor, SenhaErradaEhErroBancoSemSenhaNaMensagem) {
+    auto p = NoServidor("qualquer.fdb");
+    if (!p) GTEST_SKIP() << "sem servidor de teste (KV_TEST_SERVER)";
+    const std::string certa = p->Valor(param::Password);
+    p->Define(param::Password, BancoTeste::kSenha);
+    Conexao c(*p);
     try {
         c.Abrir();
         FAIL() << "abriu com senha errada";
     } catch (const ErroBanco& e) {
         EsperaSemSenha(e);
+        EXPECT_EQ(std::string(e.what()).find(certa), std::string::npos);
+        EXPECT_NE(std::string(e.what()).find("password"), std::string::npos) << e.what();
     }
+    EXPECT_FALSE(c.Aberta());
 }
 
 TEST(Conexao, DialetoInvalidoEhErroBanco) {
