@@ -135,6 +135,104 @@ void PulaBrancos(std::string_view s, std::size_t& i) {
     while (i < s.size() && EhBranco(s[i])) ++i;
 }
 
+struct Token {
+    enum Tipo { Nome, Literal, Sinal } tipo;
+    std::size_t ini;
+    std::size_t fim;
+};
+
+std::vector<Token> Tokens(std::string_view sql) {
+    std::vector<Token> t;
+    for (std::size_t i = 0; i < sql.size();) {
+        const char c = sql[i];
+        if (EhBranco(c)) {
+            ++i;
+        } else if (c == '\'') {
+            std::size_t j = i + 1;
+            for (;;) {
+                j = sql.find('\'', j);
+                if (j == std::string_view::npos) {
+                    j = sql.size();
+                    break;
+                }
+                if (j + 1 < sql.size() && sql[j + 1] == '\'') {
+                    j += 2;  // doubled apostrophe inside the literal
+                    continue;
+                }
+                ++j;
+                break;
+            }
+            t.push_back({Token::Literal, i, j});
+            i = j;
+        } else if (EhLetraIdentificador(c, false)) {
+            std::size_t j = i;
+            while (j < sql.size() && EhLetraIdentificador(sql[j], false)) ++j;
+            t.push_back({Token::Nome, i, j});
+            i = j;
+        } else {
+            t.push_back({Token::Sinal, i, i + 1});
+            ++i;
+        }
+    }
+    return t;
+}
+
+bool NomeDeSegredo(std::string_view nome) {
+    const std::string u = Maiusculas(nome);
+    return u.find("SENHA") != std::string::npos || u.find("PASSWORD") != std::string::npos;
+}
+
+// The statement as the trace shows it: literals given to password columns (portal logins,
+// SENHA='...', INSERT ... (SENHA) VALUES ('...'), PASSWORD '...') are masked.
+std::string SemSegredos(std::string_view sql) {
+    const auto t = Tokens(sql);
+    const auto texto = [&](const Token& k) { return sql.substr(k.ini, k.fim - k.ini); };
+    const auto sinal = [&](std::size_t i, char c) {
+        return i < t.size() && t[i].tipo == Token::Sinal && sql[t[i].ini] == c;
+    };
+    std::vector<bool> mascara(t.size(), false);
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (t[i].tipo != Token::Nome || !NomeDeSegredo(texto(t[i]))) continue;
+        // SENHA = '...'  and  PASSWORD '...'
+        if (sinal(i + 1, '=') && i + 2 < t.size() && t[i + 2].tipo == Token::Literal) {
+            mascara[i + 2] = true;
+        } else if (i + 1 < t.size() && t[i + 1].tipo == Token::Literal) {
+            mascara[i + 1] = true;
+        }
+    }
+    // INSERT INTO T (c1, c2, ...) VALUES (v1, v2, ...): the values of password columns.
+    if (t.size() > 3 && Maiusculas(texto(t[0])) == "INSERT" && sinal(3, '(')) {
+        std::vector<bool> segredo;
+        std::size_t i = 4;
+        for (; i < t.size() && !sinal(i, ')'); ++i) {
+            if (t[i].tipo == Token::Nome) segredo.push_back(NomeDeSegredo(texto(t[i])));
+        }
+        ++i;
+        if (i < t.size() && Maiusculas(texto(t[i])) == "VALUES" && sinal(i + 1, '(')) {
+            std::size_t coluna = 0;
+            int nivel = 0;
+            for (i += 2; i < t.size(); ++i) {
+                if (sinal(i, '(')) ++nivel;
+                if (sinal(i, ')') && nivel-- == 0) break;
+                if (nivel == 0 && sinal(i, ',')) ++coluna;
+                if (t[i].tipo == Token::Literal && coluna < segredo.size() && segredo[coluna]) {
+                    mascara[i] = true;
+                }
+            }
+        }
+    }
+    std::string r;
+    std::size_t ate = 0;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (!mascara[i]) continue;
+        r.append(sql.substr(ate, t[i].ini - ate));
+        r += "'********'";
+        ate = t[i].fim;
+    }
+    r.append(sql.substr(ate));
+    return r;
+}
+
 struct TextoComChave {
     std::string texto;
     std::string tabela;  // empty when the select was left as it was
@@ -326,8 +424,9 @@ void Sessao::DefineRastro(const std::filesystem::path& arquivo) {
     rastro_.reset(f);
 }
 
-void Sessao::Rastreia(std::string_view sql) {
+void Sessao::Rastreia(std::string_view comando) {
     if (!rastro_) return;
+    const std::string sql = SemSegredos(comando);
     std::fwrite(sql.data(), 1, sql.size(), rastro_.get());
     if (sql.empty() || sql.back() != ';') std::fputc(';', rastro_.get());
     std::fputc('\n', rastro_.get());

@@ -90,7 +90,8 @@ class Conexao {
 
     // Appends every executed statement (not selects) to this file, one per line ended by ';';
     // created owner-only. An empty path stops the trace. Nothing else is written, so no
-    // connection password can appear there.
+    // connection password can appear there, and the values given to password columns (SENHA,
+    // PASSWORD) are masked.
     void DefineRastro(const std::filesystem::path& arquivo);
 
     // Creates a database from Database, User_Name, SQLDialect and ServerCharSet (the default

@@ -294,6 +294,32 @@ TEST(Conexao, RastroGuardaSoOsComandosExecutados) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+TEST(Conexao, RastroEscondeValoresDeColunasDeSenha) {
+    BancoTeste banco;
+    teste::PastaTemporaria pasta;
+    const auto arquivo = pasta / "rastro.sql";
+    Conexao c = banco.Conecta();
+    c.Executar("CREATE TABLE KVCCAD (CODEMP CHAR(4), SENHA VARCHAR(20), NOMFUN VARCHAR(20))");
+    c.DefineRastro(arquivo);
+    const char* comandos[] = {
+        "INSERT INTO KVCCAD (CODEMP, SENHA, NOMFUN) Values  ('0001', 'segredoA', 'Ana') ",
+        "INSERT INTO KVCCAD (CODEMP,NOMFUN,SENHA) VALUES ('0002','Bia','segredo''B')",
+        "UPDATE KVCCAD  SET NOMFUN='Carla', SENHA='segredoC' WHERE CODEMP='0001'",
+        "UPDATE KVCCAD SET senha = 'segredoD' WHERE SENHA='segredoE'",
+    };
+    for (const char* s : comandos) c.Executar(s);
+    const std::string rastro = Le(arquivo);
+    for (const char* segredo : {"segredoA", "segredo''B", "segredoC", "segredoD", "segredoE"}) {
+        EXPECT_EQ(rastro.find(segredo), std::string::npos) << segredo << " em " << rastro;
+    }
+    for (const char* visivel : {"'0001'", "'Ana'", "'Bia'", "'Carla'", "WHERE CODEMP='0001'"}) {
+        EXPECT_NE(rastro.find(visivel), std::string::npos) << visivel << " falta em " << rastro;
+    }
+    // The database got the real values.
+    auto cur = c.Selecionar("SELECT SENHA FROM KVCCAD WHERE CODEMP = '0002'");
+    EXPECT_EQ(cur.Campo("SENHA"), "segredo'B");
+}
+
 TEST(Conexao, ParametrosDoArquivoAbremOBanco) {
     // The shape the connection modules use: the list from the file, then Database.
     BancoTeste banco(1);
