@@ -178,3 +178,39 @@ TEST_F(Grupo1Test, TwoRowsForOneRecordAndCancelBeforeTheGroup) {
 
 }  // namespace
 }  // namespace kv
+
+namespace kv {
+namespace {
+
+// What one handled record costs: one select on each side, at most one write, one queue
+// delete; nothing else grows with the queue.
+TEST_F(Grupo1Test, EachRecordCostsOneSelectPerSideAndOneQueueDelete) {
+    auto& dad = agente->Conexoes.Kvmdad.SGDBVardelD;
+    auto& net = agente->Conexoes.KvmNet.SGDBVardelN;
+    auto mede = [&] {
+        dad.ZeraContador();
+        net.ZeraContador();
+        Roda();
+        return std::pair{dad.Contador(), net.Contador()};
+    };
+    mede();                                    // the first run upgrades the portal
+    const auto [dadVazio, netVazio] = mede();  // connection, upgrade probes, empty queues
+
+    constexpr int N = 12;
+    for (int i = 0; i < N; ++i) {
+        const std::string cod = std::to_string(100 + i);
+        Dados({"INSERT INTO KVTBCO (CODBAN, DESCRI) VALUES ('" + cod + "', 'BANCO " + cod + "')"});
+        programa.Portal.Executa(
+            {"INSERT INTO KVTBCO (CODBAN, DESCRI) VALUES ('" + cod + "', 'BANCO " + cod + "')"});
+        Fila("BCO", cod);
+    }
+    const auto [dadN, netN] = mede();
+    EXPECT_TRUE(FilaRestante().empty());
+    EXPECT_EQ(dadN.selects - dadVazio.selects, static_cast<std::uint64_t>(N));
+    EXPECT_EQ(dadN.comandos - dadVazio.comandos, static_cast<std::uint64_t>(N));  // queue deletes
+    EXPECT_EQ(netN.selects - netVazio.selects, static_cast<std::uint64_t>(N));
+    EXPECT_EQ(netN.comandos - netVazio.comandos, 0u);
+}
+
+}  // namespace
+}  // namespace kv
