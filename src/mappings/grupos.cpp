@@ -2,9 +2,10 @@
 
 namespace kv {
 
-GruposExportacao::GruposExportacao(Exportacao& exportacao) : G1(exportacao) {
+GruposExportacao::GruposExportacao(Exportacao& exportacao) : G1(exportacao), G7(exportacao) {
     exportacao.Grupos = {
         {"1", [this] { G1.Verifica_Grupo1(); }},
+        {"7", [this] { G7.Verifica_Grupo7(); }},
     };
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/exportacao.h"
 #include "mappings/grupo1.h"
+#include "mappings/grupo7.h"
 
 namespace kv {
 
@@ -12,6 +13,7 @@ public:
     explicit GruposExportacao(Exportacao& exportacao);
 
     Grupo1 G1;
+    Grupo7 G7;
 };
 
 }  // namespace kv
