@@ -21,6 +21,12 @@ class ErroBanco : public std::runtime_error {
     const std::string& SqlState() const { return sqlstate_; }
     // Firebird's primary error code (isc_... / gds code), 0 when none.
     long Codigo() const { return codigo_; }
+    // The connection is gone or unusable (network, server shut down, I/O): nothing more can be
+    // done on it, as opposed to a statement the database refused.
+    bool ConexaoPerdida() const;
+    // A statement the database refused for the data it was given (a constraint, a value too
+    // long, a missing table or column): the connection itself is still good.
+    bool RecusaDoBanco() const { return codigo_ != 0 && !ConexaoPerdida(); }
 
   private:
     long sqlcode_;

@@ -127,6 +127,20 @@ public:
     void TrataLinha(const std::function<void()>& trata, bool sempreExclui);
     void CopiaChaves(int chaves);
 
+    // ---- records the portal refused ----
+    // A record whose statement the portal refused (a value too long for its column, a
+    // constraint, a missing column) keeps its queue row and is reported; the run goes on with
+    // the next rows. A lost connection still ends the run.
+    struct FalhaRegistro {
+        std::string Tabela;
+        std::string Condicao;
+        std::string Mensagem;
+    };
+    std::vector<FalhaRegistro> Falhas;
+    // Runs a table routine; false when the portal refused the record (recorded in Falhas, the
+    // queue row kept).
+    bool ProtegeRegistro(const std::function<void()>& trata);
+
     // One group routine ("0", "1", "2", "5", "7"), run in the order registered.
     struct Grupo {
         std::string Codigo;

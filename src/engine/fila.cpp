@@ -76,9 +76,27 @@ void Exportacao::CopiaChaves(int chaves) {
     if (chaves >= 2) ctx.Codigo2 = fila.Campo("CODIG2");
 }
 
+bool Exportacao::ProtegeRegistro(const std::function<void()>& trata) {
+    std::string mensagem;
+    try {
+        trata();
+        return true;
+    } catch (const ErroBanco& e) {
+        if (!e.RecusaDoBanco()) throw;
+        mensagem = e.what();
+    } catch (const ErroCursor& e) {
+        // A column the mapping needs is missing from a table.
+        mensagem = e.what();
+    }
+    Falhas.push_back({ctx.TabelaNet, ctx.CondicaoWhere, mensagem});
+    ctx.ExcluiFila = false;
+    return false;
+}
+
 void Exportacao::TrataLinha(const std::function<void()>& trata, bool sempreExclui) {
     if (!sempreExclui) ctx.ExcluiFila = true;
-    trata();
+    // A refused record keeps its row even where the row would always leave the queue.
+    if (!ProtegeRegistro(trata)) sempreExclui = false;
     if (sempreExclui || ctx.ExcluiFila)
         Fila().Delete();
     else

@@ -83,7 +83,13 @@ void AtualizacaoNet::Trabalha() {
     } catch (...) {
         erro_ = cp1252("erro desconhecido");
     }
-    if (exportou) {
+    if (exportou && !exportacao_.Falhas.empty()) {
+        resultado_ = ResultadoAtualizacao::Recusas;
+        janela_.LbStatus.SetCaption(TextoFalha());
+        janela_.LbStatus.SetColor(cores::Vermelho);
+        janela_.LbStatus2.SetCaption(TextoFalha());
+        janela_.LbStatus2.SetColor(cores::Vermelho);
+    } else if (exportou) {
         resultado_ = ResultadoAtualizacao::OK;
         janela_.LbStatus.SetCaption(TextoOK());
         janela_.LbStatus.SetColor(cores::VerdeEscuro);
@@ -116,6 +122,14 @@ void AtualizacaoNet::Conclui(bool agendada) {
     }
     if (janela_.Passos.Checa_Proxima_Atualizacao) janela_.Passos.Checa_Proxima_Atualizacao();
     if (agendada) janela_.SetPagina(Tkvfini::Principal);
+    if (resultado_ == ResultadoAtualizacao::Recusas) {
+        const auto& f = exportacao_.Falhas.front();
+        janela_.mensagens.Mostra_Mensagem(
+            std::to_string(exportacao_.Falhas.size()) +
+                cp1252(" registro(s) recusado(s) pelo portal ficaram na fila#") + f.Tabela + " " +
+                f.Condicao + ": " + f.Mensagem,
+            "S");
+    }
     if (resultado_ == ResultadoAtualizacao::Erro)
         janela_.mensagens.Mostra_Mensagem(cp1252("A atualização foi interrompida por um erro#") +
                                               erro_,
@@ -170,6 +184,7 @@ void AtualizacaoNet::Atualiza_Dados_Net() {
     } destrava{this};
 
     ctx.Cancelado = false;
+    exportacao_.Falhas.clear();
     ctx.QtdeLidos = 0;
     ctx.QtdeAlterados = 0;
     janela_.LbRegAlt.SetCaption("0");

@@ -16,6 +16,7 @@ enum class ResultadoAtualizacao {
     OK,      // "Atualização OK" (a cancelled run included)
     Falha,   // a database could not be opened: nothing exported
     Erro,    // an error ended the export part-way
+    Recusas, // the export ran to its end, but the portal refused some records (kept queued)
 };
 
 class AtualizacaoNet {

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <thread>
 
@@ -77,16 +79,29 @@ extern "C" void AoSinal(int) {
 }
 
 std::string Resumo(const Agente& a) {
-    return a.Janela.LbStatus.Caption() + " - " + std::to_string(a.Contexto.QtdeLidos) +
-           " Registros processados, " + std::to_string(a.Contexto.QtdeIncluidos) + " Inc, " +
-           std::to_string(a.Contexto.QtdeAlterados) + " Alt";
+    std::string r = a.Janela.LbStatus.Caption() + " - " + std::to_string(a.Contexto.QtdeLidos) +
+                    " Registros processados, " + std::to_string(a.Contexto.QtdeIncluidos) +
+                    " Inc, " + std::to_string(a.Contexto.QtdeAlterados) + " Alt";
+    if (!a.Export.Falhas.empty())
+        r += ", " + std::to_string(a.Export.Falhas.size()) + " recusados";
+    return r;
+}
+
+// Every record the portal refused, one line each on stderr.
+void MostraRecusas(const Agente& a) {
+    for (const auto& f : a.Export.Falhas)
+        std::fprintf(stderr, "%s\n",
+                     utf8(cp1252("Recusado pelo portal: ") + f.Tabela + " " + f.Condicao + ": " +
+                          f.Mensagem)
+                         .c_str());
 }
 
 int Codigo(ResultadoAtualizacao r) {
     switch (r) {
         case ResultadoAtualizacao::OK: return SaidaOK;
         case ResultadoAtualizacao::Falha: return SaidaFalha;
-        case ResultadoAtualizacao::Erro: return SaidaErro;
+        case ResultadoAtualizacao::Erro:
+        case ResultadoAtualizacao::Recusas: return SaidaErro;
         case ResultadoAtualizacao::Nenhum: break;
     }
     return SaidaConfiguracao;
@@ -97,6 +112,47 @@ std::filesystem::file_time_type Alteracao(const std::filesystem::path& arquivo) 
     auto t = std::filesystem::last_write_time(arquivo, e);
     return e ? std::filesystem::file_time_type{} : t;
 }
+
+// What a run sends to the databases, for measuring it (bench/run.sh). Off unless asked for:
+// KVNETW8_RASTRO_SQL=<file> appends every statement executed on the portal to that file (the
+// statement texts only, owner-only file; no connection parameter ever reaches it), and
+// KVNETW8_CONTAGEM=1 prints on stderr how many selects and statements each database received.
+namespace Diagnostico {
+
+const char* Variavel(const char* nome) {
+    const char* v = std::getenv(nome);
+    return v && *v ? v : nullptr;
+}
+
+bool Prepara(Agente& a) {
+    a.Conexoes.Kvmdad.SGDBVardelD.ZeraContador();
+    a.Conexoes.Kvmdad.SGDBVardelP.ZeraContador();
+    a.Conexoes.KvmNet.SGDBVardelN.ZeraContador();
+    const char* rastro = Variavel("KVNETW8_RASTRO_SQL");
+    if (!rastro) return true;
+    try {
+        a.Conexoes.KvmNet.SGDBVardelN.DefineRastro(rastro);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "KVNETW8_RASTRO_SQL: %s\n", e.what());
+        return false;
+    }
+    return true;
+}
+
+void Conta(const Agente& a) {
+    if (!Variavel("KVNETW8_CONTAGEM")) return;
+    const auto linha = [](const char* banco, const Conexao& c) {
+        const Contagem n = c.Contador();
+        std::fprintf(stderr, "Contagem %s: %llu selects, %llu comandos\n", banco,
+                     static_cast<unsigned long long>(n.selects),
+                     static_cast<unsigned long long>(n.comandos));
+    };
+    linha("VardelD", a.Conexoes.Kvmdad.SGDBVardelD);
+    linha("VardelP", a.Conexoes.Kvmdad.SGDBVardelP);
+    linha("VardelN", a.Conexoes.KvmNet.SGDBVardelN);
+}
+
+}  // namespace Diagnostico
 
 }  // namespace
 
@@ -109,8 +165,10 @@ int AtualizaSemJanela(const std::string& pastaPrograma, const std::string& modo)
     agente.Janela.Observa(&console);
 
     if (!agente.Janela.FormActivate()) return SaidaConfiguracao;
+    if (!Diagnostico::Prepara(agente)) return SaidaConfiguracao;
     agente.Atualizacao.Atualiza_NET();
     agente.Janela.DeixaDeObservar(&console);
+    Diagnostico::Conta(agente);
     std::printf("%s\n", utf8(Resumo(agente)).c_str());
     return Codigo(agente.Atualizacao.Resultado());
 }
@@ -134,6 +192,7 @@ int ServicoSemJanela(const std::string& pastaPrograma, const std::string& modo) 
     }
     auto lida = Alteracao(ini);
     agente.Atualizacao.AoConcluir = [&] {
+        MostraRecusas(agente);
         std::printf("%s\n", utf8(Resumo(agente)).c_str());
         std::fflush(stdout);
     };

@@ -214,3 +214,41 @@ TEST_F(Grupo1Test, EachRecordCostsOneSelectPerSideAndOneQueueDelete) {
 
 }  // namespace
 }  // namespace kv
+
+namespace kv {
+namespace {
+
+// A record the portal refuses keeps its queue row and is reported; the rows after it, and the
+// groups after it, still run.
+TEST_F(Grupo1Test, ARefusedRecordIsReportedAndTheRunGoesOn) {
+    Dados({"INSERT INTO KVTBCO (CODBAN, DESCRI) VALUES ('001', 'NOME LONGO DEMAIS')",
+           "INSERT INTO KVTCAU (CODCAU, DESCRI, TIPCAU) VALUES ('01', 'PEDIDO', '2')",
+           "INSERT INTO KVTCRG (TABCRG, CODCRG, DESCRI) VALUES ('0001', '10', 'CARGO LONGO DEMAIS')"});
+    // Portal columns narrower than the values.
+    programa.Portal.Executa(
+        {"DROP TABLE KVTBCO", "CREATE TABLE KVTBCO (CODBAN VARCHAR(5) NOT NULL, DESCRI VARCHAR(5))",
+         "DROP TABLE KVTCRG",
+         "CREATE TABLE KVTCRG (TABCRG VARCHAR(4), CODCRG VARCHAR(10), DESCRI VARCHAR(5), "
+         "ABREVI VARCHAR(20), NUMCBO VARCHAR(10))"});
+    Fila("BCO", "001");
+    Fila("CAU", "01");
+    Fila("CRG", "0001", "10");  // would always leave the queue: not when refused
+    bool grupoSeguinte = false;
+    agente->Export.Grupos.push_back({"9", [&] { grupoSeguinte = true; }});
+
+    agente->Atualizacao.Atualiza_NET();
+    EXPECT_EQ(agente->Atualizacao.Resultado(), ResultadoAtualizacao::Recusas);
+    EXPECT_TRUE(grupoSeguinte);
+    EXPECT_EQ(agente->Janela.LbStatus.Caption(), cp1252("Falha na última Atualização"));
+    ASSERT_EQ(agente->Export.Falhas.size(), 2u);
+    EXPECT_EQ(agente->Export.Falhas[0].Tabela, "KVTBCO");
+    EXPECT_EQ(agente->Export.Falhas[0].Condicao, "CODBAN='001'");
+    EXPECT_EQ(Portal("SELECT CODCAU FROM KVTCAU"), Esperado{"01"});
+    EXPECT_EQ(FilaRestante(), (Esperado{"BCO|001|", "CAU|01|", "CRG|0001|10"}));
+    ASSERT_FALSE(programa.Roteiro.Exibidas.empty());
+    EXPECT_NE(programa.Roteiro.Exibidas.back().Texto.find("2 registro(s) recusado(s)"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace kv
