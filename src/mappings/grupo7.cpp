@@ -139,7 +139,8 @@ void Grupo7::TrataEmpresa() {
         ctx_.AnoMes = PeriodoDaFila(fila);
         for (const TabelaMovimento* t : {&KVMGPS, &KVMGPS2, &KVMSFP, &KVMPIS}) {
             if (ctx_.Codigo4 == t->Codigo) {
-                TrataMovimento(*t);
+                // A movement the portal refuses stays queued and is reported.
+                x_.ProtegeRegistro([this, t] { TrataMovimento(*t); });
                 break;
             }
         }
