@@ -21,6 +21,19 @@ using Rotina = void (FuncionarioHistorico::*)();
 
 constexpr const char* kEmpresa = "'0001', '0000123'";
 
+// Rows of a select, each as its columns joined by "|".
+Esperado Linhas(const teste::BancoTeste& banco, const std::string& sql) {
+    auto c = banco.Conecta();
+    auto cur = c.Selecionar(sql);
+    Esperado r;
+    for (cur.First(); !cur.Eof() && !cur.Vazio(); cur.Next()) {
+        std::string l;
+        for (std::size_t i = 0; i < cur.Colunas().size(); ++i) l += (i ? "|" : "") + cur.Valor(i);
+        r.push_back(l);
+    }
+    return r;
+}
+
 // What one call of a table routine did.
 struct Passo {
     bool ExcluiFila;
@@ -61,18 +74,6 @@ class HistoricoBase : public ::testing::Test {
     void Dados(const std::vector<std::string>& sql) { programa.Dados.Executa(sql); }
     void Portal(const std::vector<std::string>& sql) { programa.Portal.Executa(sql); }
 
-    static Esperado Linhas(const teste::BancoTeste& banco, const std::string& sql) {
-        auto c = banco.Conecta();
-        auto cur = c.Selecionar(sql);
-        Esperado r;
-        for (cur.First(); !cur.Eof() && !cur.Vazio(); cur.Next()) {
-            std::string l;
-            for (std::size_t i = 0; i < cur.Colunas().size(); ++i)
-                l += (i ? "|" : "") + cur.Valor(i);
-            r.push_back(l);
-        }
-        return r;
-    }
     Esperado NoPortal(const std::string& sql) { return Linhas(programa.Portal, sql); }
 
     // Statements traced since the last call; the trace starts over.
@@ -563,6 +564,54 @@ TEST_F(HistoricoBase, SalaryTypeIsWrittenBeforeTheValue) {
     EXPECT_EQ(Ctx().CmdSQL, insert);
     // The trace shows statements trimmed.
     EXPECT_EQ(p.Comandos, (Esperado{insert.substr(0, insert.size() - 1), "COMMIT"}));
+}
+
+// ---- through the queue, as a run handles the employee's rows ----------------------------
+
+TEST(FilaHistoricoTest, QueuedHistoryRowsLeaveTheQueueOnceThePortalIsInStep) {
+    ProgramaTeste programa;
+    auto agente = programa.NovoAgente();
+    const std::string emp = kEmpresa;
+    programa.Dados.Executa(
+        {"INSERT INTO KVTEMP (CODEMP, EXPWEB) VALUES ('0001', 'S')",
+         "INSERT INTO KVCCAD (CODEMP, CODCAD, NOMFUN) VALUES (" + emp + ", 'ANA')",
+         "INSERT INTO KVCEXP (CODEMP, CODCAD, SEQUEN, IDENTI) VALUES (" + emp + ", '0001', 'A')",
+         "INSERT INTO KVCEXP (CODEMP, CODCAD, SEQUEN, IDENTI) VALUES (" + emp + ", '0002', 'B')",
+         "INSERT INTO KVCFER (CODEMP, CODCAD, ANOREF, SEQUEN, SITUAC) VALUES (" + emp +
+             ", '2023', '0002', 'PROGRAMADA')",
+         "INSERT INTO KVCRES (CODEMP, CODCAD, ANOMES, CODFOL, CAUDEM) VALUES (" + emp +
+             ", '2024-03', '01', '02')"});
+    programa.Portal.Executa(
+        {"INSERT INTO KVCFER (CODEMP, CODCAD, ANOREF, SEQUEN, SITUAC) VALUES (" + emp +
+             ", '2023', '0002', 'CALCULADA')",
+         "INSERT INTO KVCRES (CODEMP, CODCAD, ANOMES, CODFOL, CAUDEM) VALUES (" + emp +
+             ", '2024-03', '01', '01')"});
+    for (const char* codigos : {"'3070', '0001', '', ''", "'3070', '0002', '', ''",
+                                "'3090', '2023', '0002', 'CNC'", "'3150', '2024-03', '01', 'CNC'"})
+        programa.Dados.Executa(
+            {"INSERT INTO KVWNET (CODGRU, SUBGRU, CODIG1, CODIG2, CODIG3, "
+             "CODIG4, CODIG5, CODIG6) VALUES ('5', 'FUN', " +
+             emp + ", " + codigos + ")"});
+    const std::string fila = "SELECT CODIG3, CODIG4 FROM KVWNET ORDER BY CODIG3, CODIG4";
+    auto roda = [&] {
+        agente->Atualizacao.Atualiza_NET();
+        EXPECT_EQ(agente->Atualizacao.Resultado(), ResultadoAtualizacao::OK)
+            << utf8(agente->Atualizacao.Erro());
+        return agente->Contexto.QtdeIncluidos;
+    };
+
+    EXPECT_EQ(roda(), 3) << "two contracts, the cancelled vacation again";
+    EXPECT_EQ(Linhas(programa.Portal, "SELECT SEQUEN, IDENTI FROM KVCEXP ORDER BY SEQUEN"),
+              (Esperado{"0001|A", "0002|B"}));
+    EXPECT_EQ(Linhas(programa.Portal, "SELECT SITUAC FROM KVCFER"), Esperado{"PROGRAMADA"});
+    EXPECT_TRUE(Linhas(programa.Portal, "SELECT * FROM KVCRES").empty());
+    EXPECT_EQ(Linhas(programa.Dados, fila), (Esperado{"3070|0001", "3070|0002", "3090|2023"}))
+        << "the rescission's delete lets its row go; the inserts stay one more run";
+
+    EXPECT_EQ(roda(), 0);
+    EXPECT_EQ(agente->Contexto.QtdeAlterados, 0);
+    EXPECT_TRUE(Linhas(programa.Dados, fila).empty());
+    EXPECT_EQ(Linhas(programa.Portal, "SELECT SITUAC FROM KVCFER"), Esperado{"PROGRAMADA"});
 }
 
 }  // namespace
