@@ -4,6 +4,7 @@
 
 #include "engine/exportacao.h"
 #include "mappings/grupo1.h"
+#include "mappings/grupo5.h"
 #include "mappings/grupo7.h"
 
 namespace kv {
@@ -13,6 +14,7 @@ public:
     explicit GruposExportacao(Exportacao& exportacao);
 
     Grupo1 G1;
+    Grupo5 G5;
     Grupo7 G7;
 };
 
