@@ -1,0 +1,317 @@
+#include "mappings/grupo2.h"
+
+#include "db/kvdtab.h"
+#include "support/xxuger.h"
+
+namespace kv {
+
+namespace {
+
+using F = FonteColuna;
+
+// ---- values composed alike for companies and chart units, from any record ----
+
+// The street (after its kind, where the record has one) and the number: "RUA DAS FLORES, 10".
+template <class Campo>
+std::string Endereco(const Campo& campo, const std::string& tipo) {
+    std::string v = tipo.empty() ? campo("ENDERE") : tipo + " " + campo("ENDERE");
+    const std::string& numero = campo("NUMERO");
+    if (!numero.empty()) v += ", " + numero;
+    return v;
+}
+
+template <class Campo>
+std::string CidadeEstado(const Campo& campo) {
+    std::string v = campo("CIDADE");
+    const std::string& estado = campo("ESTADO");
+    if (!estado.empty()) v += "-" + estado;
+    return v;
+}
+
+template <class Campo>
+std::string Cep(const Campo& campo) {
+    std::string v = campo("NUMCEP");
+    const std::string& complemento = campo("CMPCEP");
+    if (!complemento.empty()) v += "-" + complemento;
+    return v;
+}
+
+// "(11) 5555-1234"; the area code alone keeps its parentheses and blank.
+template <class Campo>
+std::string Telefone(const Campo& campo) {
+    std::string v;
+    const std::string& ddd = campo("NUMDDD");
+    if (!ddd.empty()) v += "(" + ddd + ") ";
+    v += campo("TELEFO");
+    return v;
+}
+
+// ---- chart units: the source row ----
+
+struct DaOrigem {
+    const Exportacao& x;
+    const std::string& operator()(const char* coluna) const { return x.CampoVardelD(coluna); }
+};
+
+std::string EnderecoNivel(const Exportacao& x) {
+    return Endereco(DaOrigem{x}, {});
+}
+std::string CidadeEstadoNivel(const Exportacao& x) {
+    return CidadeEstado(DaOrigem{x});
+}
+std::string CepNivel(const Exportacao& x) {
+    return Cep(DaOrigem{x});
+}
+std::string TelefoneNivel(const Exportacao& x) {
+    return Telefone(DaOrigem{x});
+}
+
+constexpr ColunaMapa ColunasOrganograma[] = {
+    {"NOMINT"},
+    {"RAZSOC"},
+    {"ENDERE", nullptr, F::Composta, EnderecoNivel},
+    {"COMPLE"},
+    {"BAIRRO"},
+    {"CIDEST", nullptr, F::Composta, CidadeEstadoNivel},
+    {"NUMCEP", nullptr, F::Composta, CepNivel},
+    {"TELEFO", nullptr, F::Composta, TelefoneNivel},
+    {"TIPINS"},
+    {"NUMINS"},
+    {"NUMCEI"},
+    {"INSEST"},
+    {"OUTINS"},
+    {"MATRIZ"},
+};
+
+constexpr Grupo2::Nivel NivelDEP{"KVTDEP", "TABORG", "CODDEP"};
+constexpr Grupo2::Nivel NivelSET{"KVTSET", "TABORG", "CODSET"};
+constexpr Grupo2::Nivel NivelSEC{"KVTSEC", "TABORG", "CODSEC"};
+constexpr Grupo2::Nivel NivelCCU{"KVTCCU", "TABORG", "CODCCU"};
+constexpr Grupo2::Nivel NivelTOM{"KVTTOM", "TABTOM", "CODTOM"};
+
+// ---- companies: the company record and its latest monthly record ----
+
+struct DadosEmpresa {
+    const Acesso& Empresa;
+    const Acesso* Mensal;  // nullptr when the company has no monthly record
+    const std::string& CodEmp;
+    const std::string& PSSEMP;
+
+    const std::string& operator()(const char* coluna) const { return Empresa.Campo(coluna); }
+    std::string DoMes(const char* coluna) const {
+        return Mensal ? Mensal->Campo(coluna) : std::string();
+    }
+};
+
+std::string EnderecoEmpresa(const DadosEmpresa& e) {
+    return Endereco(e, e("TIPLOG"));
+}
+std::string CidadeEstadoEmpresa(const DadosEmpresa& e) {
+    return CidadeEstado(e);
+}
+std::string CepEmpresa(const DadosEmpresa& e) {
+    return Cep(e);
+}
+std::string TelefoneEmpresa(const DadosEmpresa& e) {
+    return Telefone(e);
+}
+
+// The company's own web password; otherwise what PSSEMP says: the digits of its tax number
+// ("0") or of its CEI number ("1"), the other one, then the company code; any other code
+// gives none.
+std::string SenhaEmpresa(const DadosEmpresa& e) {
+    const std::string& senha = e("SNHWEB");
+    if (!senha.empty()) return senha;
+    const bool ceiPrimeiro = e.PSSEMP == "1";
+    if (e.PSSEMP != "0" && !ceiPrimeiro) return {};
+    const std::string& numins = e("NUMINS");
+    const std::string& numcei = e("NUMCEI");
+    const std::string& primeiro = ceiPrimeiro ? numcei : numins;
+    const std::string& segundo = ceiPrimeiro ? numins : numcei;
+    if (!primeiro.empty()) return So_Numeros(primeiro);
+    if (!segundo.empty()) return So_Numeros(segundo);
+    return e.CodEmp;
+}
+
+enum class Registro : unsigned char { Empresa, Mensal, Composto };
+
+struct ColunaEmpresa {
+    const char* Portal;
+    Registro De = Registro::Empresa;
+    const char* Origem = nullptr;  // column of the record; nullptr: the portal's name
+    std::string (*Compoe)(const DadosEmpresa&) = nullptr;
+};
+
+using R = Registro;
+
+// Every column but the key, in the order they are written.
+constexpr ColunaEmpresa ColunasEmpresa[] = {
+    {"NOMINT"},
+    {"RAZSOC"},
+    {"ENDERE", R::Composto, nullptr, EnderecoEmpresa},
+    {"COMPLE"},
+    {"BAIRRO"},
+    {"CIDEST", R::Composto, nullptr, CidadeEstadoEmpresa},
+    {"NUMCEP", R::Composto, nullptr, CepEmpresa},
+    {"TELEFO", R::Composto, nullptr, TelefoneEmpresa},
+    {"TIPINS"},
+    {"NUMINS"},
+    {"NUMCEI"},
+    {"INSEST"},
+    {"OUTINS"},
+    {"MATRIZ"},
+    {"INSMUN"},
+    {"RESNOM"},
+    {"RESCPF", R::Empresa, "RESDO1"},
+    {"REGLIV"},
+    {"ARQLOG"},
+    {"LOGALT"},
+    {"LOGLAR"},
+    {"EMPSIM", R::Mensal},
+    {"MICEMP", R::Mensal},
+    {"PEQPOR", R::Mensal},
+    {"TABVER", R::Mensal},
+    {"TABBEN", R::Mensal},
+    {"TABORG", R::Mensal},
+    {"TABTOM", R::Mensal},
+    {"CUSTOS", R::Mensal},
+    {"SFPEMP", R::Mensal},
+    {"SFPREC", R::Mensal},
+    {"SFPTPR", R::Mensal},
+    {"SFPQUE", R::Mensal},
+    {"GPSPGT", R::Mensal},
+    {"GPSFPA", R::Mensal},
+    {"GPSTER", R::Mensal},
+    {"GPSACI", R::Mensal},
+    {"GPSQUE", R::Mensal},
+    {"TABCRG", R::Mensal, "TABFNC"},
+    {"TABFRE", R::Mensal, "TABJOR"},
+    {"TABFER", R::Mensal},
+    {"SABUTE"},
+    {"SENHA", R::Composto, nullptr, SenhaEmpresa},
+};
+
+std::string ValorEmpresa(const ColunaEmpresa& c, const DadosEmpresa& e) {
+    const char* origem = c.Origem ? c.Origem : c.Portal;
+    switch (c.De) {
+        case R::Empresa:
+            return e(origem);
+        case R::Mensal:
+            return e.DoMes(origem);
+        case R::Composto:
+            break;
+    }
+    return c.Compoe(e);
+}
+
+}  // namespace
+
+Grupo2::Grupo2(Exportacao& exportacao) : x_(exportacao), ctx_(exportacao.ctx) {
+    using V = Exportacao::VarianteSubgrupo;
+    auto rotina = [this](void (Grupo2::*trata)()) { return [this, trata] { (this->*trata)(); }; };
+    grupo_ = {"2",
+              "Checando Organograma",
+              "Atualizando Organograma",
+              "Organograma",
+              Exportacao::FaixaBarra::Seis,
+              Exportacao::FaixaBarra::Linhas,
+              {
+                  {"EMP", "Empresas", 1, V::PorExcluiFila, rotina(&Grupo2::Trata_KVTEMP)},
+                  {"DEP", "Depto", 2, V::PorExcluiFila, rotina(&Grupo2::Trata_KVTDEP)},
+                  {"SET", "Setor", 2, V::PorExcluiFila, rotina(&Grupo2::Trata_KVTSET)},
+                  {"SEC", "Seção", 2, V::PorExcluiFila, rotina(&Grupo2::Trata_KVTSEC)},
+                  {"CCU", "C Custo", 2, V::PorExcluiFila, rotina(&Grupo2::Trata_KVTCCU)},
+                  {"TOM", "Tomador", 2, V::PorExcluiFila, rotina(&Grupo2::Trata_KVTTOM)},
+              }};
+}
+
+void Grupo2::Verifica_Grupo2() {
+    x_.Verifica_Grupo(grupo_);
+}
+
+void Grupo2::Verifica_se_trata_empresa() {
+    ctx_.TrataEmpresa = true;
+    if (x_.KvmTab.kvtemp.Campo("EXPWEB") == "N") ctx_.TrataEmpresa = false;
+}
+
+void Grupo2::Trata_KVTEMP() {
+    const std::string c1 = ctx_.Codigo1;
+    x_.Inicializa_Variaveis_NET();
+    ctx_.TabelaNet = "KVTEMP";
+    ctx_.CondicaoWhere = Exportacao::Condicao({{"CODEMP", c1}});
+    x_.MostraRegistro("CODEMP " + c1);
+    ctx_.CodEmp = c1;
+    if (!x_.Existe_Registro_VardelD()) {
+        x_.DELETE_NETtable();
+        return;
+    }
+
+    TKvmTab& tab = x_.KvmTab;
+    std::string resultado;
+    tab.acessa_kvtemp(13, c1, resultado);
+    // The record access searches the rows it loaded earlier in the run, and a company saved
+    // since is not among them; its current row is then another company's. Nothing is taken
+    // from it: the row waits for the next run, which reads the companies afresh.
+    if (resultado != "OK" || tab.kvtemp.Campo("CODEMP") != x_.CampoVardelD("CODEMP")) {
+        ctx_.ExcluiFila = false;
+        return;
+    }
+    std::string resultadoMes;
+    tab.acessa_kvtemp2(16, ctx_.CodEmp, "9999-99", resultadoMes);
+
+    Verifica_se_trata_empresa();
+    if (!ctx_.TrataEmpresa) return;
+
+    const DadosEmpresa dados{tab.kvtemp, resultadoMes == "OK" ? &tab.kvtemp2 : nullptr, ctx_.CodEmp,
+                             ctx_.PSSEMP};
+    x_.Checa_registro_KvNet();
+    if (ctx_.ModoInclusao) x_.Monta_CmdSQL2(dados("CODEMP"), "CODEMP");
+    for (const auto& coluna : ColunasEmpresa) {
+        ctx_.ValorCampo = ValorEmpresa(coluna, dados);
+        x_.Monta_CmdSQL2(ctx_.ValorCampo, coluna.Portal);
+    }
+    x_.GRAVA_NETtable();
+}
+
+void Grupo2::Monta_Dados_Organograma() {
+    x_.MontaColunas(ColunasOrganograma);
+}
+
+void Grupo2::TrataNivel(const Nivel& nivel) {
+    const std::string c1 = ctx_.Codigo1, c2 = ctx_.Codigo2;
+    x_.Inicializa_Variaveis_NET();
+    ctx_.TabelaNet = nivel.Tabela;
+    ctx_.CondicaoWhere = Exportacao::Condicao({{nivel.ColunaTabela, c1}, {nivel.ColunaCodigo, c2}});
+    x_.MostraRegistro(std::string(nivel.ColunaCodigo) + " " + c1 + "/" + c2);
+    // The payroll keeps every level under CODTAB / CODNIV (the condition is renamed on the
+    // way, and cost centres are read from KVTCEN).
+    if (!x_.Existe_Registro_VardelD()) {
+        x_.DELETE_NETtable();
+        return;
+    }
+    x_.Checa_registro_KvNet();
+    if (ctx_.ModoInclusao) {
+        x_.Monta_CmdSQL2(x_.CampoVardelD("CODTAB"), nivel.ColunaTabela);
+        x_.Monta_CmdSQL2(x_.CampoVardelD("CODNIV"), nivel.ColunaCodigo);
+    }
+    Monta_Dados_Organograma();
+    x_.GRAVA_NETtable();
+}
+
+void Grupo2::Trata_KVTDEP() {
+    TrataNivel(NivelDEP);
+}
+void Grupo2::Trata_KVTSET() {
+    TrataNivel(NivelSET);
+}
+void Grupo2::Trata_KVTSEC() {
+    TrataNivel(NivelSEC);
+}
+void Grupo2::Trata_KVTCCU() {
+    TrataNivel(NivelCCU);
+}
+void Grupo2::Trata_KVTTOM() {
+    TrataNivel(NivelTOM);
+}
+
+}  // namespace kv

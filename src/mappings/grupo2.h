@@ -1,0 +1,44 @@
+// Group "2": the companies, with their registration data, the settings of their latest
+// period and their portal password, and the five levels of the organisation chart
+// (departments, sectors, sections, cost centres, service takers), whose generic payroll key
+// columns CODTAB / CODNIV the portal names after the level.
+#pragma once
+
+#include "engine/exportacao.h"
+
+namespace kv {
+
+class Grupo2 {
+  public:
+    explicit Grupo2(Exportacao& exportacao);
+
+    void Verifica_Grupo2();
+
+    void Trata_KVTEMP();
+    void Trata_KVTDEP();
+    void Trata_KVTSET();
+    void Trata_KVTSEC();
+    void Trata_KVTCCU();
+    void Trata_KVTTOM();
+
+    // TrataEmpresa from the current company record: only EXPWEB "N" keeps a company out.
+    void Verifica_se_trata_empresa();
+    // The columns every chart level shares, from the source row.
+    void Monta_Dados_Organograma();
+
+    // One level of the chart: its portal table and the portal names of CODTAB / CODNIV.
+    struct Nivel {
+        const char* Tabela;
+        const char* ColunaTabela;
+        const char* ColunaCodigo;
+    };
+
+  private:
+    void TrataNivel(const Nivel& nivel);
+
+    Exportacao& x_;
+    ExportContext& ctx_;
+    Exportacao::DefGrupo grupo_;
+};
+
+}  // namespace kv
