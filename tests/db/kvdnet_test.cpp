@@ -32,7 +32,8 @@ protected:
     // Declared size read through a connection of the test's own; -1 when absent.
     int TamanhoColuna(const std::string& tabela, const std::string& coluna) {
         auto c = banco.Conecta();
-        for (const auto& col : c.Selecionar("SELECT * FROM " + tabela + " WHERE 1=0").Colunas())
+        const auto cursor = c.Selecionar("SELECT * FROM " + tabela + " WHERE 1=0");
+        for (const auto& col : cursor.Colunas())
             if (col.nome == coluna) return col.tamanho;
         return -1;
     }
