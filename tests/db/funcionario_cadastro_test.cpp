@@ -11,6 +11,8 @@
 namespace kv {
 namespace {
 
+using teste::Linhas;
+
 using teste::ProgramaTeste;
 using Esperado = std::vector<std::string>;
 
@@ -43,18 +45,6 @@ class FuncionarioCadastroTest : public ::testing::Test {
             "CODIG5, CODIG6) VALUES ('5', 'FUN'";
         for (std::size_t i = 0; i < 6; ++i) sql += ", '" + (i < c.size() ? c[i] : "") + "'";
         Dados({sql + ")"});
-    }
-    static Esperado Linhas(const teste::BancoTeste& banco, const std::string& sql) {
-        auto c = banco.Conecta();
-        auto cur = c.Selecionar(sql);
-        Esperado r;
-        for (cur.First(); !cur.Eof() && !cur.Vazio(); cur.Next()) {
-            std::string l;
-            for (std::size_t i = 0; i < cur.Colunas().size(); ++i)
-                l += (i ? "|" : "") + cur.Valor(i);
-            r.push_back(l);
-        }
-        return r;
     }
     Esperado NoPortal(const std::string& sql) { return Linhas(programa.Portal, sql); }
     Esperado FilaRestante() {

@@ -15,24 +15,14 @@
 namespace kv {
 namespace {
 
+using teste::Linhas;
+
 using teste::ProgramaTeste;
 using Esperado = std::vector<std::string>;
 using Rotina = void (FuncionarioHistorico::*)();
 
 constexpr const char* kEmpresa = "'0001', '0000123'";
 
-// Rows of a select, each as its columns joined by "|".
-Esperado Linhas(const teste::BancoTeste& banco, const std::string& sql) {
-    auto c = banco.Conecta();
-    auto cur = c.Selecionar(sql);
-    Esperado r;
-    for (cur.First(); !cur.Eof() && !cur.Vazio(); cur.Next()) {
-        std::string l;
-        for (std::size_t i = 0; i < cur.Colunas().size(); ++i) l += (i ? "|" : "") + cur.Valor(i);
-        r.push_back(l);
-    }
-    return r;
-}
 
 // What one call of a table routine did.
 struct Passo {

@@ -10,6 +10,8 @@
 namespace kv {
 namespace {
 
+using teste::Linhas;
+
 using teste::ProgramaTeste;
 
 class Grupo1Test : public ::testing::Test {
@@ -20,18 +22,6 @@ protected:
     void Fila(const std::string& subgrupo, const std::string& c1, const std::string& c2 = "") {
         Dados({"INSERT INTO KVWNET (CODGRU, SUBGRU, CODIG1, CODIG2) VALUES ('1', '" + subgrupo +
                "', '" + c1 + "', '" + c2 + "')"});
-    }
-    // Rows of a select, each as its columns joined by "|".
-    static std::vector<std::string> Linhas(const teste::BancoTeste& banco, const std::string& sql) {
-        auto c = banco.Conecta();
-        auto cur = c.Selecionar(sql);
-        std::vector<std::string> r;
-        for (cur.First(); !cur.Eof() && !cur.Vazio(); cur.Next()) {
-            std::string l;
-            for (std::size_t i = 0; i < cur.Colunas().size(); ++i) l += (i ? "|" : "") + cur.Valor(i);
-            r.push_back(l);
-        }
-        return r;
     }
     std::vector<std::string> Portal(const std::string& sql) { return Linhas(programa.Portal, sql); }
     std::vector<std::string> FilaRestante() {

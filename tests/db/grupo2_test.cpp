@@ -13,6 +13,8 @@
 namespace kv {
 namespace {
 
+using teste::Linhas;
+
 using teste::ProgramaTeste;
 using Esperado = std::vector<std::string>;
 using Colunas = std::vector<std::pair<std::string, std::string>>;
@@ -49,18 +51,6 @@ class Grupo2Test : public ::testing::Test {
     }
     void Fila(const std::string& subgrupo, const std::string& c1, const std::string& c2 = "") {
         Dados("KVWNET", {{"CODGRU", "2"}, {"SUBGRU", subgrupo}, {"CODIG1", c1}, {"CODIG2", c2}});
-    }
-    static std::vector<std::string> Linhas(const teste::BancoTeste& banco, const std::string& sql) {
-        auto c = banco.Conecta();
-        auto cur = c.Selecionar(sql);
-        std::vector<std::string> r;
-        for (cur.First(); !cur.Eof() && !cur.Vazio(); cur.Next()) {
-            std::string l;
-            for (std::size_t i = 0; i < cur.Colunas().size(); ++i)
-                l += (i ? "|" : "") + cur.Valor(i);
-            r.push_back(l);
-        }
-        return r;
     }
     std::vector<std::string> Portal(const std::string& sql) { return Linhas(programa.Portal, sql); }
     std::vector<std::string> FilaRestante() {

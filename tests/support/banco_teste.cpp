@@ -226,4 +226,16 @@ void BancoTeste::ExecutaArquivo(const fs::path& arquivo) const {
     ExecutaScript(texto);
 }
 
+std::vector<std::string> Linhas(const BancoTeste& banco, const std::string& sql) {
+    auto c = banco.Conecta();
+    auto cur = c.Selecionar(sql);
+    std::vector<std::string> r;
+    for (cur.First(); !cur.Vazio() && !cur.Eof(); cur.Next()) {
+        std::string l;
+        for (std::size_t i = 0; i < cur.Colunas().size(); ++i) l += (i ? "|" : "") + cur.Valor(i);
+        r.push_back(l);
+    }
+    return r;
+}
+
 }  // namespace kv::teste

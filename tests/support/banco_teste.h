@@ -71,4 +71,7 @@ class BancoTeste {
     int dialeto_;
 };
 
+// Rows of a select, each as its columns' texts joined by "|".
+std::vector<std::string> Linhas(const BancoTeste& banco, const std::string& sql);
+
 }  // namespace kv::teste
