@@ -11,22 +11,11 @@
 namespace kv {
 namespace {
 
+using teste::EscritaDeFuncionario;
 using teste::Linhas;
 
 using teste::ProgramaTeste;
 using Esperado = std::vector<std::string>;
-
-// A write on an employee table (KVC*, KVM*); the portal's schema upgrade at connection time
-// writes elsewhere.
-bool EscritaDeFuncionario(const std::string& sql) {
-    for (const char* inicio : {"INSERT INTO KV", "UPDATE KV", "DELETE FROM KV"}) {
-        const std::string i = inicio;
-        if (sql.starts_with(i) && sql.size() > i.size() &&
-            (sql[i.size()] == 'C' || sql[i.size()] == 'M'))
-            return true;
-    }
-    return false;
-}
 
 class FuncionarioCadastroTest : public ::testing::Test {
   protected:

@@ -52,16 +52,7 @@ class FuncionarioMovimentoTest : public ::testing::Test {
     void Dados(const std::vector<std::string>& sql) { programa.Dados.Executa(sql); }
     void Portal(const std::vector<std::string>& sql) { programa.Portal.Executa(sql); }
     static Linhas Le(const teste::BancoTeste& banco, const std::string& sql) {
-        auto c = banco.Conecta();
-        auto cur = c.Selecionar(sql);
-        Linhas r;
-        for (cur.First(); !cur.Vazio() && !cur.Eof(); cur.Next()) {
-            std::string l;
-            for (std::size_t i = 0; i < cur.Colunas().size(); ++i)
-                l += (i ? "|" : "") + cur.Valor(i);
-            r.push_back(l);
-        }
-        return r;
+        return teste::Linhas(banco, sql);
     }
     Linhas NoPortal(const std::string& sql) { return Le(programa.Portal, sql); }
     // Portal statements executed since the last call, "COMMIT" left out.

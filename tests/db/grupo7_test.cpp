@@ -71,16 +71,7 @@ class Grupo7Test : public ::testing::Test {
                emp + "', '01', '" + anomes + "', '" + folha + "', '0000', " + totgps + ")"});
     }
     static Linhas Le(const teste::BancoTeste& banco, const std::string& sql) {
-        auto c = banco.Conecta();
-        auto cur = c.Selecionar(sql);
-        Linhas r;
-        for (cur.First(); !cur.Vazio() && !cur.Eof(); cur.Next()) {
-            std::string l;
-            for (std::size_t i = 0; i < cur.Colunas().size(); ++i)
-                l += (i ? "|" : "") + cur.Valor(i);
-            r.push_back(l);
-        }
-        return r;
+        return teste::Linhas(banco, sql);
     }
     Linhas Portal(const std::string& sql) { return Le(programa.Portal, sql); }
     Linhas FilaRestante() {

@@ -238,4 +238,14 @@ std::vector<std::string> Linhas(const BancoTeste& banco, const std::string& sql)
     return r;
 }
 
+bool EscritaDeFuncionario(const std::string& sql) {
+    for (const char* inicio : {"INSERT INTO KV", "UPDATE KV", "DELETE FROM KV"}) {
+        const std::string i = inicio;
+        if (sql.starts_with(i) && sql.size() > i.size() &&
+            (sql[i.size()] == 'C' || sql[i.size()] == 'M'))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace kv::teste

@@ -74,4 +74,7 @@ class BancoTeste {
 // Rows of a select, each as its columns' texts joined by "|".
 std::vector<std::string> Linhas(const BancoTeste& banco, const std::string& sql);
 
+// A write on an employee table (KVC*, KVM*), as opposed to the portal's schema upgrade.
+bool EscritaDeFuncionario(const std::string& sql);
+
 }  // namespace kv::teste
