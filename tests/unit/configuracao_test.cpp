@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/banco_teste.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -16,22 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh folder per test, removed with everything in it.
-class PastaTemporaria {
-  public:
-    PastaTemporaria() {
-        std::string modelo = (fs::temp_directory_path() / "kvcfgXXXXXX").string();
-        if (mkdtemp(modelo.data()) == nullptr) throw std::runtime_error("mkdtemp");
-        caminho_ = modelo;
-    }
-    ~PastaTemporaria() {
-        std::error_code e;
-        fs::remove_all(caminho_, e);
-    }
-    const std::string& Caminho() const { return caminho_; }
-
-  private:
-    std::string caminho_;
+// A program folder of its own, removed at the end; paths as text, as the window takes them.
+struct PastaTemporaria : teste::PastaTemporaria {
+    std::string Caminho() const { return teste::PastaTemporaria::Caminho().string(); }
 };
 
 void Grava(const std::string& caminho, const std::string& conteudo) {
