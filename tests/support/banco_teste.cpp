@@ -248,4 +248,35 @@ bool EscritaDeFuncionario(const std::string& sql) {
     return false;
 }
 
+std::string Literal(std::string_view valor) {
+    std::string r = "'";
+    for (const char c : valor) {
+        if (c == '\'') r += '\'';
+        r += c;
+    }
+    return r + "'";
+}
+
+std::string InsertFila(std::string_view grupo, std::string_view subgrupo,
+                       const std::vector<std::string>& codigos) {
+    std::string sql = "INSERT INTO KVWNET (CODGRU, SUBGRU, CODIG1, CODIG2, CODIG3, CODIG4, CODIG5, "
+                      "CODIG6) VALUES (" +
+                      Literal(grupo) + ", " + Literal(subgrupo);
+    for (std::size_t i = 0; i < 6; ++i)
+        sql += ", " + Literal(i < codigos.size() ? codigos[i] : std::string());
+    return sql + ")";
+}
+
+std::vector<std::string> Retrato(const BancoTeste& banco) {
+    std::vector<std::string> r;
+    for (const auto& tabela :
+         Linhas(banco, "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS "
+                       "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL")) {
+        for (const auto& linha : Linhas(banco, "SELECT * FROM " + tabela))
+            r.push_back(tabela + "|" + linha);
+    }
+    std::sort(r.begin(), r.end());
+    return r;
+}
+
 }  // namespace kv::teste

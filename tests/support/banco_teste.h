@@ -77,4 +77,15 @@ std::vector<std::string> Linhas(const BancoTeste& banco, const std::string& sql)
 // A write on an employee table (KVC*, KVM*), as opposed to the portal's schema upgrade.
 bool EscritaDeFuncionario(const std::string& sql);
 
+// The text as a SQL string literal: between apostrophes, its own apostrophes doubled.
+std::string Literal(std::string_view valor);
+
+// INSERT of one change-queue row (KVWNET) with CODIG1.. from `codigos`, the rest empty.
+std::string InsertFila(std::string_view grupo, std::string_view subgrupo,
+                       const std::vector<std::string>& codigos);
+
+// Every row of every table of the database (system tables left out), as
+// "TABLE|col1|col2|...", sorted: two of them compare whole databases.
+std::vector<std::string> Retrato(const BancoTeste& banco);
+
 }  // namespace kv::teste
