@@ -157,9 +157,13 @@ void Grupo5::Verifica_Grupo5() {
         if (x_.SubgrupoAtual() != "FUN") {
             AvancaProgresso();
             fila.Delete();
-        } else if (codig1.size() > ctx_.CodEmp.Limite || codig2.size() > ctx_.CodCad.Limite) {
-            // Company codes hold 4 characters and registrations 7: cut short, such a code could
-            // name another employee, so the row is dropped without touching the portal.
+        } else if (codig1.size() > ctx_.CodEmp.Limite || codig2.size() > ctx_.CodCad.Limite ||
+                   Exportacao::Texto_Alfa(codig1) != codig1 ||
+                   Exportacao::Texto_Alfa(codig2) != codig2) {
+            // Company codes hold 4 characters and registrations 7, and portal keys lose their
+            // quotes: cut short or unquoted, such a code could name another employee (the
+            // payroll look-up would miss "1'23" and the removal would hit "123"), so the row is
+            // dropped without touching the portal.
             AvancaProgresso();
             fila.Delete();
         } else {

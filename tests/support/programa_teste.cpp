@@ -1,5 +1,11 @@
 #include "support/programa_teste.h"
 
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
 namespace kv::teste {
 
 ProgramaTeste::ProgramaTeste() {
@@ -24,6 +30,29 @@ std::unique_ptr<Agente> ProgramaTeste::NovoAgente() {
     auto agente = std::make_unique<Agente>(Relogio, Msg, Pasta().string(), "\\W");
     agente->Janela.FormActivate();
     return agente;
+}
+
+namespace {
+
+std::string LeTudo(const std::filesystem::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+SaidaPrograma RodaPrograma(const ProgramaTeste& programa, const std::string& argumentos) {
+    const auto saida = programa.Pasta() / "stdout.txt";
+    const auto erros = programa.Pasta() / "stderr.txt";
+    const std::string comando = std::string("'") + KV_BINARY + "' " + argumentos + " --folder '" +
+                                programa.Pasta().string() + "' >'" + saida.string() + "' 2>'" +
+                                erros.string() + "'";
+    const int estado = std::system(comando.c_str());
+    std::string texto = LeTudo(saida);
+    while (!texto.empty() && texto.back() == '\n') texto.pop_back();
+    const auto quebra = texto.rfind('\n');
+    return {WIFEXITED(estado) ? WEXITSTATUS(estado) : -1,
+            quebra == std::string::npos ? texto : texto.substr(quebra + 1), LeTudo(erros)};
 }
 
 }  // namespace kv::teste

@@ -33,4 +33,12 @@ private:
     PastaTemporaria pasta_{"kvprograma"};
 };
 
+// What `kvnetw8 <argumentos> --folder <program folder>` ended with.
+struct SaidaPrograma {
+    int codigo;               // exit code, -1 when ended by a signal
+    std::string ultimaLinha;  // of stdout
+    std::string erros;        // stderr
+};
+SaidaPrograma RodaPrograma(const ProgramaTeste& programa, const std::string& argumentos);
+
 }  // namespace kv::teste
