@@ -58,6 +58,12 @@ void AtualizacaoNet::Inicia() {
     janela_.ArquivoParametros = janela_.EdArqPar.Text();
     resultado_ = ResultadoAtualizacao::Nenhum;
     erro_.clear();
+    // The counts and refusals of the last run go with it: a run that cannot open a database
+    // must not report them as its own.
+    exportacao_.ctx.QtdeLidos = 0;
+    exportacao_.ctx.QtdeIncluidos = 0;
+    exportacao_.ctx.QtdeAlterados = 0;
+    exportacao_.Falhas.clear();
 }
 
 void AtualizacaoNet::Trabalha() {

@@ -82,9 +82,18 @@ TEST_F(RunTest, UnreachablePortalFailsWithoutExporting) {
         j.DeixaDeObservar(&obs);
         fim();
     };
+    // What an earlier run counted and had refused is not this run's.
+    agente->Contexto.QtdeLidos = 1988;
+    agente->Contexto.QtdeIncluidos = 1420;
+    agente->Contexto.QtdeAlterados = 3;
+    agente->Export.Falhas.push_back({"KVCCAD", "CODCAD='1'", "recusado"});
     agente->Atualizacao.Atualiza_NET();
     EXPECT_EQ(luzes, (std::vector<Cor>{cores::Verde, cores::Verde, cores::Amarelo}));
     EXPECT_EQ(grupos, 0);
+    EXPECT_EQ(agente->Contexto.QtdeLidos, 0);
+    EXPECT_EQ(agente->Contexto.QtdeIncluidos, 0);
+    EXPECT_EQ(agente->Contexto.QtdeAlterados, 0);
+    EXPECT_TRUE(agente->Export.Falhas.empty());
     EXPECT_EQ(agente->Atualizacao.Resultado(), ResultadoAtualizacao::Falha);
     EXPECT_EQ(agente->Janela.LbStatus2.Caption(), cp1252("Falha na última Atualização"));
     EXPECT_EQ(agente->Janela.LbStatus2.Color(), cores::Vermelho);
