@@ -1,0 +1,185 @@
+#!/usr/bin/env bash
+# The portal's server stopped in the middle of a run: `kvnetw8 --service '\I'` drains a generated
+# payroll's queue into a portal database served by a private Firebird server on 127.0.0.1; the
+# server is killed by its pid while a run writes. The run must end with "Falha na última
+# Atualização" (or a clear error) and the service must stay up; a run while the server is down
+# must fail the same way; once the server is back, the next scheduled runs must empty the queue,
+# and the portal must then equal the portal of uninterrupted runs on the same data, row by row.
+#
+#   scripts/server-stop-test.sh [SIGNAL] [COMPANIES EMPLOYEES_PER_COMPANY QUEUE_ROWS]
+#                               (KILL 3 30 2000; SIGNAL KILL or TERM)
+#
+# Needs root (the server runs as the firebird user). Not part of the test suite: it takes
+# several minutes, as the timetable starts a run at the start of every minute.
+set -euo pipefail
+RAIZ=$(cd "$(dirname "$0")/.." && pwd)
+SINAL=${1:-KILL} NC=${2:-3} NE=${3:-30} NQ=${4:-2000}
+AGENTE=${KVNETW8:-$RAIZ/build/src/kvnetw8}
+[ -x "$AGENTE" ] || { echo "build the agent first (scripts/test.sh or scripts/demo.sh)" >&2; exit 3; }
+case $SINAL in KILL | TERM) ;; *) echo "$0: SIGNAL is KILL or TERM" >&2; exit 3 ;; esac
+
+TRABALHO=$(mktemp -d /tmp/kvservidor.XXXXXX)
+# shellcheck source=firebird-server.sh
+source "$RAIZ/scripts/firebird-server.sh"
+PID=""
+encerra() {
+    if [ -n "$PID" ] && kill -0 "$PID" 2>/dev/null; then
+        kill -TERM "$PID" 2>/dev/null || true
+        wait "$PID" 2>/dev/null || true
+    fi
+    kv_server_stop
+    rm -rf "$TRABALHO"
+}
+trap encerra EXIT
+falha() {
+    echo "FAILED: $*" >&2
+    [ -f "$TRABALHO/progresso.txt" ] && mascara <"$TRABALHO/progresso.txt" | tail -8 >&2
+    exit 1
+}
+# Output shown from here never carries the server's password.
+mascara() {
+    local linha
+    while IFS= read -r linha; do printf '%s\n' "${linha//"$KV_TEST_SERVER_PASSWORD"/***}"; done
+}
+
+kv_server_start >/dev/null
+[ -n "${KV_TEST_SERVER:-}" ] || { echo "no Firebird server could be started" >&2; exit 3; }
+[ -n "${_KV_FB_HOME:-}" ] || { echo "the server must be ours: unset KV_TEST_SERVER*" >&2; exit 3; }
+PORTA=${KV_TEST_SERVER#*/}
+PORTAL_REMOTO="$KV_TEST_SERVER:$KV_TEST_SERVER_DIR/vardeln.fdb"
+
+bash "$RAIZ/bench/gera.sh" "$TRABALHO/base" "$NC" "$NE" "$NQ" >/dev/null
+for banco in VardelD VardelP VardelN; do gfix -write sync -user SYSDBA "$TRABALHO/base/$banco.FDB"; done
+echo "INSERT INTO KVWNET SELECT * FROM BENCH_FILA; COMMIT;" |
+    isql-fb -q -sql_dialect 1 "$TRABALHO/base/VardelD.FDB"
+
+copia() { # a program folder of its own, with the group file pointing at its own databases
+    cp -r "$TRABALHO/base" "$TRABALHO/$1"
+    sed -i "s#$TRABALHO/base#$TRABALHO/$1#g" "$TRABALHO/$1"/*.ini "$TRABALHO/$1"/*.txt 2>/dev/null || true
+}
+fila() { # queue rows; empty when the file is busy (a run holds it)
+    echo "SELECT COUNT(*) FROM KVWNET;" | isql-fb -q "$1/VardelD.FDB" 2>/dev/null |
+        awk 'NF==1 && $1 ~ /^[0-9]+$/ {print $1}'
+}
+despeja() { # every portal table, rows sorted; $1 is the CONNECT statement
+    local tabelas t
+    tabelas=$(printf '%s\nSELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG=0 ORDER BY 1;\n' "$1" |
+        isql-fb -q | awk 'NF==1 && $1 ~ /^KV/')
+    [ -n "$tabelas" ] || return 1
+    for t in $tabelas; do
+        echo "== $t"
+        printf '%s\nSET LIST ON; SELECT * FROM %s;\n' "$1" "$t" | isql-fb -q |
+            awk 'BEGIN{RS=""; FS="\n"} {gsub(/[ ]+/," "); n=split($0,a,"\n"); s=""; for(i=1;i<=n;i++) s=s a[i] "|"; print s}' | sort
+    done
+}
+linhas() { grep -c . "$TRABALHO/saida.txt" || true; }
+# Waits for outcome line number $1 of the service (a run ends within $2 seconds).
+espera_execucao() {
+    local i
+    for ((i = 0; i < $2 * 2; i++)); do
+        (($(linhas) >= $1)) && { sed -n "$1p" "$TRABALHO/saida.txt"; return 0; }
+        kill -0 "$PID" 2>/dev/null || falha "the service ended by itself"
+        sleep 0.5
+    done
+    falha "no outcome of run $1 after $2 s: the agent hangs"
+}
+reinicia_servidor() { # the same server again: its folder, configuration, port and databases
+    (cd / && FIREBIRD="$_KV_FB_HOME/conf" exec setpriv --reuid=firebird --regid=firebird --init-groups -- \
+        "$_KV_FB_SERVER_BIN") </dev/null >>"$_KV_FB_HOME/server.log" 2>&1 &
+    _KV_FB_PID=$!
+    echo "$_KV_FB_PID" >"$_KV_FB_HOME/pid"
+    local i
+    for i in $(seq 100); do
+        _kv_fb_port_in_use "$PORTA" && return 0
+        sleep 0.1
+    done
+    falha "the server did not come back on port $PORTA"
+}
+
+copia referencia
+copia servidor
+echo "reference: --run '\\W' until the queue is empty"
+for i in 1 2 3 4 5 6; do
+    "$AGENTE" --run /W --folder "$TRABALHO/referencia" >/dev/null 2>&1 || true
+    [ "$(fila "$TRABALHO/referencia")" = 0 ] && break
+done
+[ "$(fila "$TRABALHO/referencia")" = 0 ] || falha "the reference queue is not empty after 6 runs"
+
+# The portal moves to the server; the local file goes so that no run can use it by mistake.
+install -o firebird -g firebird -m 0660 "$TRABALHO/servidor/VardelN.FDB" "$KV_TEST_SERVER_DIR/vardeln.fdb"
+rm "$TRABALHO/servidor/VardelN.FDB"
+(
+    umask 077
+    printf 'ServidorNet=%s\r\nSenhaNetRemota=%s\r\n' "$KV_TEST_SERVER:$KV_TEST_SERVER_DIR/" \
+        "$KV_TEST_SERVER_PASSWORD" >"$TRABALHO/servidor/KvNETw8-segredos.ini"
+)
+for dia in SEG TER QUA QUI SEX SAB DOM; do
+    sed -i "s/^$dia=.*/$dia=SIM das 00:00 as 23:59 a cada 00:01 hrs\r/" "$TRABALHO/servidor/KvNETw8.ini"
+done
+FILA_INICIAL=$(fila "$TRABALHO/servidor")
+
+"$AGENTE" --service /I --folder "$TRABALHO/servidor" >"$TRABALHO/saida.txt" 2>"$TRABALHO/progresso.txt" &
+PID=$!
+echo "service (pid $PID) on a queue of $FILA_INICIAL rows, portal on $KV_TEST_SERVER; waiting for the first run to write"
+# The run is writing once it reaches the employees of the second company.
+for ((i = 0; i < 300; i++)); do
+    grep -q '^  0002/' "$TRABALHO/progresso.txt" && break
+    kill -0 "$PID" 2>/dev/null || falha "the service ended by itself"
+    (($(linhas) == 0)) || falha "the first run ended before the server was stopped: $(sed -n 1p "$TRABALHO/saida.txt")"
+    sleep 0.5
+done
+sleep "$(awk -v s=$RANDOM 'BEGIN{srand(s); printf "%.1f", 1 + rand()*4}')"
+(($(linhas) == 0)) || falha "the first run ended before the server was stopped"
+inicio=$SECONDS
+kill -"$SINAL" "$_KV_FB_PID"
+wait "$_KV_FB_PID" 2>/dev/null || true
+echo "server stopped with SIG$SINAL in the middle of run 1 at: $(grep '^  0' "$TRABALHO/progresso.txt" | tail -1)"
+
+r1=$(espera_execucao 1 300)
+echo "  run 1 (server stopped during it): $r1  [$((SECONDS - inicio)) s after the stop]"
+[[ $r1 == "Falha na última Atualização"* ]] || falha "run 1 did not report the failure"
+sleep 2
+kill -0 "$PID" 2>/dev/null || falha "the service ended after the failed run"
+r2=$(espera_execucao 2 180)
+echo "  run 2 (server down): $r2"
+[[ $r2 == "Falha na última Atualização"* ]] || falha "run 2 did not report the failure"
+echo "  reasons given: $(grep -c -e 'interrompida por um erro' -e '^Não foi possível abrir o banco (VardelN)' "$TRABALHO/progresso.txt" || true) lines, e.g.:"
+grep -e '^Não foi possível abrir o banco (VardelN)' -e 'interrompida' -A1 "$TRABALHO/progresso.txt" | head -4 | mascara | sed 's/^/    /'
+QUEUE_APOS=$(fila "$TRABALHO/servidor")
+sleep 1
+kill -0 "$PID" 2>/dev/null || falha "the service ended while the server was down"
+
+reinicia_servidor
+echo "server restarted (pid $_KV_FB_PID); queue rows left: $QUEUE_APOS"
+n=2 convergiu=""
+while ((n < 10)); do
+    n=$((n + 1))
+    r=$(espera_execucao "$n" 600)
+    sleep 3 # the service re-reads its settings after a run
+    q=""
+    for i in 1 2 3 4 5; do q=$(fila "$TRABALHO/servidor") && [ -n "$q" ] && break; sleep 1; done
+    echo "  run $n: $r; queue rows left: ${q:-?}"
+    [[ $r == "Atualização OK"* ]] || falha "run $n after the restart did not succeed"
+    [ "$q" = 0 ] && { convergiu=$n; break; }
+done
+[ -n "$convergiu" ] || falha "the queue is not empty after $n runs"
+kill -TERM "$PID"
+rc=0
+wait "$PID" || rc=$?
+PID=""
+((rc == 0)) || falha "the service ended with exit $rc on SIGTERM"
+
+despeja "CONNECT '$TRABALHO/referencia/VardelN.FDB' USER 'SYSDBA';" >"$TRABALHO/referencia.txt" ||
+    falha "cannot read the reference portal"
+despeja "CONNECT '$PORTAL_REMOTO' USER 'SYSDBA' PASSWORD '$KV_TEST_SERVER_PASSWORD';" \
+    >"$TRABALHO/servidor.txt" 2>"$TRABALHO/despeja.err" || falha "cannot read the server's portal: $(mascara <"$TRABALHO/despeja.err")"
+if grep -qF -f <(printf '%s\n' "$KV_TEST_SERVER_PASSWORD") "$TRABALHO/saida.txt" "$TRABALHO/progresso.txt"; then
+    falha "the agent's output holds the server's password"
+fi
+if diff -q "$TRABALHO/referencia.txt" "$TRABALHO/servidor.txt" >/dev/null; then
+    echo "OK: server stopped (SIG$SINAL) mid-run; the service stayed up; converged $((convergiu - 2)) run(s) after the restart;" \
+        "portal identical to uninterrupted runs ($(wc -l <"$TRABALHO/referencia.txt") lines), queue empty"
+else
+    diff "$TRABALHO/referencia.txt" "$TRABALHO/servidor.txt" | head -20 | mascara
+    falha "the portal differs from the reference"
+fi
