@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "db/fb_literais.h"
 #include "db/fb_sessao.h"
 
 #ifndef _WIN32
@@ -133,48 +134,6 @@ bool Palavra(std::string_view s, std::size_t& i, std::string_view palavra) {
 
 void PulaBrancos(std::string_view s, std::size_t& i) {
     while (i < s.size() && EhBranco(s[i])) ++i;
-}
-
-struct Token {
-    enum Tipo { Nome, Literal, Sinal } tipo;
-    std::size_t ini;
-    std::size_t fim;
-};
-
-std::vector<Token> Tokens(std::string_view sql) {
-    std::vector<Token> t;
-    for (std::size_t i = 0; i < sql.size();) {
-        const char c = sql[i];
-        if (EhBranco(c)) {
-            ++i;
-        } else if (c == '\'') {
-            std::size_t j = i + 1;
-            for (;;) {
-                j = sql.find('\'', j);
-                if (j == std::string_view::npos) {
-                    j = sql.size();
-                    break;
-                }
-                if (j + 1 < sql.size() && sql[j + 1] == '\'') {
-                    j += 2;  // doubled apostrophe inside the literal
-                    continue;
-                }
-                ++j;
-                break;
-            }
-            t.push_back({Token::Literal, i, j});
-            i = j;
-        } else if (EhLetraIdentificador(c, false)) {
-            std::size_t j = i;
-            while (j < sql.size() && EhLetraIdentificador(sql[j], false)) ++j;
-            t.push_back({Token::Nome, i, j});
-            i = j;
-        } else {
-            t.push_back({Token::Sinal, i, i + 1});
-            ++i;
-        }
-    }
-    return t;
 }
 
 bool NomeDeSegredo(std::string_view nome) {
@@ -333,16 +292,6 @@ std::string FormataHora(FB::IUtil* util, ISC_TIME hora) {
     return b;
 }
 
-// How one column of the select is fetched and shown.
-struct Leitura {
-    unsigned tipo = 0;  // type in the fetched message (after coercion)
-    int escala = 0;
-    unsigned tamanho = 0;
-    unsigned deslocamento = 0;
-    unsigned deslocamentoNulo = 0;
-    bool flutuante32 = false;
-};
-
 template <class T>
 T Bytes(const unsigned char* p) {
     T v;
@@ -402,6 +351,10 @@ void Sessao::Abrir() {
 }
 
 void Sessao::Fechar() noexcept {
+    // Statements are freed while their attachment still exists.
+    preparados_.clear();
+    semParametros_.clear();
+    charset_ = kCharsetDesconhecido;
     anexo_.Abandona();
 }
 
@@ -433,6 +386,23 @@ void Sessao::Rastreia(std::string_view comando) {
     std::fflush(rastro_.get());
 }
 
+namespace {
+
+// Statements that change rows only: their prepared forms can be kept. Anything else may
+// change the metadata the kept forms were prepared against.
+bool EhDml(std::string_view sql) {
+    std::size_t i = 0;
+    PulaBrancos(sql, i);
+    std::size_t j = i;
+    return Palavra(sql, j, "INSERT") || Palavra(sql, j, "UPDATE") || Palavra(sql, j, "DELETE") ||
+           Palavra(sql, j, "MERGE");
+}
+
+constexpr std::size_t kMaxPreparados = 256;
+constexpr unsigned kMaxVarchar = 32765;
+
+}  // namespace
+
 void Sessao::Executar(std::string_view sql) {
     sql = Apara(sql);
     if (sql.empty()) return;
@@ -442,10 +412,45 @@ void Sessao::Executar(std::string_view sql) {
     ++contagem.comandos;
     FB::IMaster* m = lib_->Master();
     fb::Status st(m);
-    try {
-        fb::Alca<FB::ITransaction> tra(
+    const auto inicia = [&] {
+        return fb::Alca<FB::ITransaction>(
             m, anexo_->startTransaction(&st, static_cast<unsigned>(tpbEscrita_.size()),
                                         tpbEscrita_.data()));
+    };
+    if (!EhDml(sql)) {
+        preparados_.clear();
+        semParametros_.clear();
+    } else {
+        const FormaComando f = SeparaLiterais(sql);
+        if (!semParametros_.contains(f.texto)) {
+            bool preparou = false;
+            try {
+                fb::Alca<FB::ITransaction> tra = inicia();
+                Preparado& p = Guardado(st, tra.get(), f.texto, false);
+                preparou = true;
+                if (Entrada(st, tra.get(), p, f.valores)) {
+                    p.cmd->execute(&st, tra.get(), p.entrada.get(),
+                                   f.valores.empty() ? nullptr : p.mensagem.data(), nullptr,
+                                   nullptr);
+                    tra->commit(&st);
+                    tra.Solta();
+                    return;
+                }
+            } catch (const FB::FbException& e) {
+                // Nothing of a failed statement stays (its transaction is rolled back): the
+                // text below runs it again as given, and fails the same way when the fault is
+                // the statement's own. A value that overflows its parameter may still be
+                // fine as a literal.
+                if (f.valores.empty()) throw lib_->Erro(e.getStatus());
+                if (!preparou) {
+                    if (semParametros_.size() >= kMaxPreparados) semParametros_.clear();
+                    semParametros_.insert(f.texto);
+                }
+            }
+        }
+    }
+    try {
+        fb::Alca<FB::ITransaction> tra = inicia();
         FB::ITransaction* depois =
             anexo_->execute(&st, tra.get(), static_cast<unsigned>(sql.size()), sql.data(), dialeto_,
                             nullptr, nullptr, nullptr, nullptr);
@@ -478,9 +483,250 @@ std::string Sessao::LeBlob(fb::Status& st, FB::ITransaction* tra, ISC_QUAD id) {
     return r;
 }
 
-void Sessao::Le(const std::string& texto, bool comChave, Cursor& cursor) {
+std::unique_ptr<Preparado> Sessao::Prepara(fb::Status& st, FB::ITransaction* tra,
+                                           const std::string& texto, bool select) {
+    FB::IMaster* m = lib_->Master();
+    auto p = std::make_unique<Preparado>();
+    p->cmd = fb::Alca<FB::IStatement>(
+        m, anexo_->prepare(&st, tra, static_cast<unsigned>(texto.size()), texto.data(), dialeto_,
+                           FB::IStatement::PREPARE_PREFETCH_METADATA));
+    p->entradaDescrita = fb::Alca<FB::IMessageMetadata>(m, p->cmd->getInputMetadata(&st));
+    if (!select) return p;
+
+    fb::Alca<FB::IMessageMetadata> meta(m, p->cmd->getOutputMetadata(&st));
+    const unsigned n = meta->getCount(&st);
+    // Every column is fetched in a shape this layer renders itself, so the text does not
+    // depend on the dialect: integers and NUMERICs as BIGINT with their scale, floating types
+    // as DOUBLE, DATE as TIMESTAMP.
+    fb::Alca<FB::IMetadataBuilder> construtor(m, meta->getBuilder(&st));
+    p->leituras.resize(n);
+    for (unsigned i = 0; i < n; ++i) {
+        const unsigned tipo = meta->getType(&st, i) & ~1u;
+        const int escala = meta->getScale(&st, i);
+        const unsigned tamanho = meta->getLength(&st, i);
+        Leitura& l = p->leituras[i];
+        l.tipo = tipo;
+        l.escala = escala;
+        l.tamanho = tamanho;
+        Coluna c;
+        c.nome = meta->getAlias(&st, i);
+        c.tamanho = static_cast<int>(tamanho);
+        unsigned novo = 0, novoTamanho = 0;
+        switch (tipo) {
+            case SQL_TEXT:
+            case SQL_VARYING:
+                c.tipo = TipoColuna::Texto;
+                c.tamanho = static_cast<int>(tamanho / BytesPorCaracter(meta->getCharSet(&st, i)));
+                break;
+            case SQL_SHORT:
+            case SQL_LONG:
+            case SQL_INT64:
+                c.tipo = escala < 0 ? TipoColuna::Decimal : TipoColuna::Inteiro;
+                novo = SQL_INT64;
+                novoTamanho = 8;
+                break;
+            case SQL_FLOAT:
+            case SQL_D_FLOAT:
+            case SQL_DOUBLE:
+                c.tipo = escala < 0 ? TipoColuna::Decimal : TipoColuna::Flutuante;
+                l.flutuante32 = tipo == SQL_FLOAT;
+                novo = SQL_DOUBLE;
+                novoTamanho = 8;
+                break;
+            case SQL_TYPE_DATE:
+                c.tipo = TipoColuna::Data;
+                novo = SQL_TIMESTAMP;
+                novoTamanho = 8;
+                break;
+            case SQL_TIMESTAMP:
+                c.tipo = TipoColuna::DataHora;
+                break;
+            case SQL_TYPE_TIME:
+                c.tipo = TipoColuna::Hora;
+                break;
+            case SQL_BLOB:
+                c.tipo = TipoColuna::Blob;
+                break;
+            case SQL_BOOLEAN:
+                c.tipo = TipoColuna::Logico;
+                break;
+            default:
+                c.tipo = TipoColuna::Outro;
+                break;
+        }
+        if (c.tipo == TipoColuna::Decimal) {
+            c.escala = -escala;
+            c.tamanho = -escala;
+        }
+        if (novo != 0) {
+            construtor->setType(&st, i, novo | 1u);
+            construtor->setLength(&st, i, novoTamanho);
+            l.tipo = novo;
+            l.tamanho = novoTamanho;
+        }
+        p->colunas.push_back(std::move(c));
+    }
+    // The coerced shape must be handed to openCursor: fetching into it otherwise writes past
+    // the buffer.
+    p->saida = fb::Alca<FB::IMessageMetadata>(m, construtor->getMetadata(&st));
+    for (unsigned i = 0; i < n; ++i) {
+        p->leituras[i].deslocamento = p->saida->getOffset(&st, i);
+        p->leituras[i].deslocamentoNulo = p->saida->getNullOffset(&st, i);
+    }
+    p->tamanhoSaida = p->saida->getMessageLength(&st);
+    return p;
+}
+
+Preparado& Sessao::Guardado(fb::Status& st, FB::ITransaction* tra, const std::string& texto,
+                            bool select) {
+    if (const auto it = preparados_.find(texto); it != preparados_.end()) return *it->second;
+    auto p = Prepara(st, tra, texto, select);
+    // A run uses a few dozen forms; a bound keeps a long-lived connection from growing.
+    if (preparados_.size() >= kMaxPreparados) preparados_.clear();
+    return *preparados_.emplace(texto, std::move(p)).first->second;
+}
+
+unsigned Sessao::IdCharset(fb::Status& st, FB::ITransaction* tra) {
+    if (charset_ != kCharsetDesconhecido) return charset_;
+    // Literals in a statement's text are read in the connection's character set; parameters
+    // that stand for them must say the same set.
+    const auto p = Prepara(st, tra,
+                           "SELECT MON$CHARACTER_SET_ID FROM MON$ATTACHMENTS "
+                           "WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION",
+                           true);
+    Cursor c;
+    Busca(st, tra, *p, false, false, c);
+    charset_ = static_cast<unsigned>(std::stoul(c.Vazio() ? std::string("0") : c.Valor(0)));
+    return charset_;
+}
+
+bool Sessao::Entrada(fb::Status& st, FB::ITransaction* tra, Preparado& p,
+                     const std::vector<ValorLiteral>& valores) {
+    const unsigned n = p.entradaDescrita->getCount(&st);
+    if (n != valores.size()) return false;
+    if (n == 0) return true;
+    bool refaz = !p.entrada;
+    p.capacidade.resize(n, 0);
+    for (unsigned i = 0; i < n; ++i) {
+        const std::size_t precisa = valores[i].bytes.size();
+        if (precisa > kMaxVarchar) return false;
+        if (precisa > p.capacidade[i]) {
+            p.capacidade[i] =
+                static_cast<unsigned>(std::min<std::size_t>(std::max<std::size_t>(precisa * 2, 32), kMaxVarchar));
+            refaz = true;
+        }
+    }
+    if (refaz) {
+        FB::IMaster* m = lib_->Master();
+        const unsigned charset = IdCharset(st, tra);
+        fb::Alca<FB::IMetadataBuilder> b(m, p.entradaDescrita->getBuilder(&st));
+        for (unsigned i = 0; i < n; ++i) {
+            b->setType(&st, i, SQL_VARYING | 1u);
+            b->setSubType(&st, i, 0);
+            b->setScale(&st, i, 0);
+            b->setLength(&st, i, p.capacidade[i]);
+            b->setCharSet(&st, i, valores[i].octetos ? 1u /* OCTETS */ : charset);
+        }
+        p.entrada = fb::Alca<FB::IMessageMetadata>(m, b->getMetadata(&st));
+        p.deslocamentos.resize(n);
+        p.deslocamentosNulo.resize(n);
+        for (unsigned i = 0; i < n; ++i) {
+            p.deslocamentos[i] = p.entrada->getOffset(&st, i);
+            p.deslocamentosNulo[i] = p.entrada->getNullOffset(&st, i);
+        }
+        p.mensagem.assign(p.entrada->getMessageLength(&st), 0);
+    }
+    for (unsigned i = 0; i < n; ++i) {
+        const std::string& v = valores[i].bytes;
+        unsigned char* campo = p.mensagem.data() + p.deslocamentos[i];
+        const auto tamanho = static_cast<std::uint16_t>(v.size());
+        std::memcpy(campo, &tamanho, sizeof tamanho);
+        std::memcpy(campo + sizeof tamanho, v.data(), v.size());
+        const std::int16_t nulo = 0;
+        std::memcpy(p.mensagem.data() + p.deslocamentosNulo[i], &nulo, sizeof nulo);
+    }
+    return true;
+}
+
+void Sessao::Busca(fb::Status& st, FB::ITransaction* tra, Preparado& p, bool comValores,
+                   bool comChave, Cursor& cursor) {
     FB::IMaster* m = lib_->Master();
     FB::IUtil* util = lib_->Util();
+    const unsigned primeira = comChave ? 1u : 0u;
+    const auto n = static_cast<unsigned>(p.leituras.size());
+    cursor.colunas_.assign(p.colunas.begin() + std::min(primeira, n), p.colunas.end());
+    std::vector<unsigned char> msg(p.tamanhoSaida);
+    fb::Alca<FB::IResultSet> rs(
+        m, p.cmd->openCursor(&st, tra, comValores ? p.entrada.get() : nullptr,
+                             comValores ? p.mensagem.data() : nullptr, p.saida.get(), 0));
+    while (rs->fetchNext(&st, msg.data()) == FB::IStatus::RESULT_OK) {
+        for (unsigned i = 0; i < n; ++i) {
+            const Leitura& l = p.leituras[i];
+            const unsigned char* c = msg.data() + l.deslocamento;
+            const bool nulo = Bytes<std::int16_t>(msg.data() + l.deslocamentoNulo) != 0;
+            std::string v;
+            if (!nulo) {
+                switch (l.tipo) {
+                    case SQL_TEXT:
+                        v.assign(reinterpret_cast<const char*>(c), l.tamanho);
+                        // CHAR keeps no padding, so it compares equal to a VARCHAR.
+                        if (i >= primeira) {
+                            while (!v.empty() && v.back() == ' ') v.pop_back();
+                        }
+                        break;
+                    case SQL_VARYING:
+                        v.assign(reinterpret_cast<const char*>(c) + 2, Bytes<std::uint16_t>(c));
+                        break;
+                    case SQL_INT64:
+                        v = FormataEscalado(Bytes<std::int64_t>(c), l.escala);
+                        break;
+                    case SQL_DOUBLE: {
+                        const double d = Bytes<double>(c);
+                        if (l.escala < 0) {
+                            // Dialect 1 keeps NUMERIC(p,s) as DOUBLE with a scale.
+                            const double f = std::pow(10.0, -l.escala);
+                            v = FormataEscalado(std::llround(d * f), l.escala);
+                        } else {
+                            v = FormataReal(d, l.flutuante32 ? 7 : 15);
+                        }
+                        break;
+                    }
+                    case SQL_TIMESTAMP: {
+                        const auto ts = Bytes<ISC_TIMESTAMP>(c);
+                        v = FormataData(util, ts.timestamp_date);
+                        if (ts.timestamp_time != 0) {
+                            v += ' ';
+                            v += FormataHora(util, ts.timestamp_time);
+                        }
+                        break;
+                    }
+                    case SQL_TYPE_TIME:
+                        v = FormataHora(util, Bytes<ISC_TIME>(c));
+                        break;
+                    case SQL_BLOB:
+                        v = LeBlob(st, tra, Bytes<ISC_QUAD>(c));
+                        break;
+                    case SQL_BOOLEAN:
+                        v = *c ? "True" : "False";
+                        break;
+                    default:
+                        break;
+                }
+            }
+            if (i < primeira) {
+                cursor.chaves_.push_back(std::move(v));
+            } else {
+                cursor.valores_.push_back(std::move(v));
+                cursor.nulos_.push_back(nulo ? 1 : 0);
+            }
+        }
+    }
+    rs->close(&st);
+    rs.Solta();
+}
+
+void Sessao::Le(const std::string& texto, bool comChave, Cursor& cursor) {
+    FB::IMaster* m = lib_->Master();
     fb::Status st(m);
     try {
         // Each select reads in a transaction of its own, committed once the rows are in
@@ -490,162 +736,33 @@ void Sessao::Le(const std::string& texto, bool comChave, Cursor& cursor) {
             m, anexo_->startTransaction(&st, static_cast<unsigned>(tpbLeitura_.size()),
                                         tpbLeitura_.data()));
         FB::ITransaction* tra = leitura.get();
-
-        fb::Alca<FB::IStatement> cmd(
-            m, anexo_->prepare(&st, tra, static_cast<unsigned>(texto.size()), texto.data(),
-                               dialeto_, FB::IStatement::PREPARE_PREFETCH_METADATA));
-        fb::Alca<FB::IMessageMetadata> meta(m, cmd->getOutputMetadata(&st));
-        const unsigned n = meta->getCount(&st);
-        const unsigned primeira = comChave ? 1u : 0u;
-
-        // Every column is fetched in a shape this layer renders itself, so the text does not
-        // depend on the dialect: integers and NUMERICs as BIGINT with their scale, floating
-        // types as DOUBLE, DATE as TIMESTAMP.
-        fb::Alca<FB::IMetadataBuilder> construtor(m, meta->getBuilder(&st));
-        std::vector<Leitura> leituras(n);
-        for (unsigned i = 0; i < n; ++i) {
-            const unsigned tipo = meta->getType(&st, i) & ~1u;
-            const int escala = meta->getScale(&st, i);
-            const unsigned tamanho = meta->getLength(&st, i);
-            Leitura& l = leituras[i];
-            l.tipo = tipo;
-            l.escala = escala;
-            l.tamanho = tamanho;
-            Coluna c;
-            c.nome = meta->getAlias(&st, i);
-            c.tamanho = static_cast<int>(tamanho);
-            unsigned novo = 0, novoTamanho = 0;
-            switch (tipo) {
-                case SQL_TEXT:
-                case SQL_VARYING:
-                    c.tipo = TipoColuna::Texto;
-                    c.tamanho =
-                        static_cast<int>(tamanho / BytesPorCaracter(meta->getCharSet(&st, i)));
-                    break;
-                case SQL_SHORT:
-                case SQL_LONG:
-                case SQL_INT64:
-                    c.tipo = escala < 0 ? TipoColuna::Decimal : TipoColuna::Inteiro;
-                    novo = SQL_INT64;
-                    novoTamanho = 8;
-                    break;
-                case SQL_FLOAT:
-                case SQL_D_FLOAT:
-                case SQL_DOUBLE:
-                    c.tipo = escala < 0 ? TipoColuna::Decimal : TipoColuna::Flutuante;
-                    l.flutuante32 = tipo == SQL_FLOAT;
-                    novo = SQL_DOUBLE;
-                    novoTamanho = 8;
-                    break;
-                case SQL_TYPE_DATE:
-                    c.tipo = TipoColuna::Data;
-                    novo = SQL_TIMESTAMP;
-                    novoTamanho = 8;
-                    break;
-                case SQL_TIMESTAMP:
-                    c.tipo = TipoColuna::DataHora;
-                    break;
-                case SQL_TYPE_TIME:
-                    c.tipo = TipoColuna::Hora;
-                    break;
-                case SQL_BLOB:
-                    c.tipo = TipoColuna::Blob;
-                    break;
-                case SQL_BOOLEAN:
-                    c.tipo = TipoColuna::Logico;
-                    break;
-                default:
-                    c.tipo = TipoColuna::Outro;
-                    break;
-            }
-            if (c.tipo == TipoColuna::Decimal) {
-                c.escala = -escala;
-                c.tamanho = -escala;
-            }
-            if (novo != 0) {
-                construtor->setType(&st, i, novo | 1u);
-                construtor->setLength(&st, i, novoTamanho);
-                l.tipo = novo;
-                l.tamanho = novoTamanho;
-            }
-            if (i >= primeira) cursor.colunas_.push_back(std::move(c));
-        }
-        // The coerced shape must be handed to openCursor: fetching into it otherwise writes
-        // past the buffer.
-        fb::Alca<FB::IMessageMetadata> saida(m, construtor->getMetadata(&st));
-        for (unsigned i = 0; i < n; ++i) {
-            leituras[i].deslocamento = saida->getOffset(&st, i);
-            leituras[i].deslocamentoNulo = saida->getNullOffset(&st, i);
-        }
-        std::vector<unsigned char> msg(saida->getMessageLength(&st));
-        fb::Alca<FB::IResultSet> rs(m, cmd->openCursor(&st, tra, nullptr, nullptr, saida.get(), 0));
-
-        while (rs->fetchNext(&st, msg.data()) == FB::IStatus::RESULT_OK) {
-            for (unsigned i = 0; i < n; ++i) {
-                const Leitura& l = leituras[i];
-                const unsigned char* p = msg.data() + l.deslocamento;
-                const bool nulo = Bytes<std::int16_t>(msg.data() + l.deslocamentoNulo) != 0;
-                std::string v;
-                if (!nulo) {
-                    switch (l.tipo) {
-                        case SQL_TEXT:
-                            v.assign(reinterpret_cast<const char*>(p), l.tamanho);
-                            // CHAR keeps no padding, so it compares equal to a VARCHAR.
-                            if (i >= primeira) {
-                                while (!v.empty() && v.back() == ' ') v.pop_back();
-                            }
-                            break;
-                        case SQL_VARYING:
-                            v.assign(reinterpret_cast<const char*>(p) + 2, Bytes<std::uint16_t>(p));
-                            break;
-                        case SQL_INT64:
-                            v = FormataEscalado(Bytes<std::int64_t>(p), l.escala);
-                            break;
-                        case SQL_DOUBLE: {
-                            const double d = Bytes<double>(p);
-                            if (l.escala < 0) {
-                                // Dialect 1 keeps NUMERIC(p,s) as DOUBLE with a scale.
-                                const double f = std::pow(10.0, -l.escala);
-                                v = FormataEscalado(std::llround(d * f), l.escala);
-                            } else {
-                                v = FormataReal(d, l.flutuante32 ? 7 : 15);
-                            }
-                            break;
-                        }
-                        case SQL_TIMESTAMP: {
-                            const auto ts = Bytes<ISC_TIMESTAMP>(p);
-                            v = FormataData(util, ts.timestamp_date);
-                            if (ts.timestamp_time != 0) {
-                                v += ' ';
-                                v += FormataHora(util, ts.timestamp_time);
-                            }
-                            break;
-                        }
-                        case SQL_TYPE_TIME:
-                            v = FormataHora(util, Bytes<ISC_TIME>(p));
-                            break;
-                        case SQL_BLOB:
-                            v = LeBlob(st, tra, Bytes<ISC_QUAD>(p));
-                            break;
-                        case SQL_BOOLEAN:
-                            v = *p ? "True" : "False";
-                            break;
-                        default:
-                            break;
-                    }
+        const FormaComando f = SeparaLiterais(texto);
+        bool lido = false;
+        if (!semParametros_.contains(f.texto)) {
+            bool preparou = false;
+            try {
+                Preparado& p = Guardado(st, tra, f.texto, true);
+                preparou = true;
+                if (Entrada(st, tra, p, f.valores)) {
+                    Busca(st, tra, p, !f.valores.empty(), comChave, cursor);
+                    lido = true;
                 }
-                if (i < primeira) {
-                    cursor.chaves_.push_back(std::move(v));
-                } else {
-                    cursor.valores_.push_back(std::move(v));
-                    cursor.nulos_.push_back(nulo ? 1 : 0);
+            } catch (const FB::FbException&) {
+                // Read the text as given below: a value longer than its column compares
+                // unequal as a literal but overflows a parameter. A fault of the select's
+                // own fails there the same way.
+                if (f.valores.empty()) throw;
+                if (!preparou) {
+                    if (semParametros_.size() >= kMaxPreparados) semParametros_.clear();
+                    semParametros_.insert(f.texto);
                 }
+                cursor = Cursor();
             }
         }
-        rs->close(&st);
-        rs.Solta();
-        cmd->free(&st);
-        cmd.Solta();
+        if (!lido) {
+            const auto p = Prepara(st, tra, texto, true);
+            Busca(st, tra, *p, false, comChave, cursor);
+        }
         leitura->commit(&st);
         leitura.Solta();
     } catch (const FB::FbException& e) {

@@ -7,16 +7,46 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "db/fb_cliente.h"
 #include "db/fb_conexao.h"
+#include "db/fb_literais.h"
 
 namespace kv::detail {
 
 // Columns of the last ORDER BY list of a select (qualifiers and ASC/DESC dropped, positions
 // turned into names).
 std::vector<std::string> ColunasDoOrderBy(std::string_view sql, const std::vector<Coluna>& colunas);
+
+// How one column of a select is fetched and shown.
+struct Leitura {
+    unsigned tipo = 0;  // type in the fetched message (after coercion)
+    int escala = 0;
+    unsigned tamanho = 0;
+    unsigned deslocamento = 0;
+    unsigned deslocamentoNulo = 0;
+    bool flutuante32 = false;
+};
+
+// One prepared statement with the shapes of its messages.
+struct Preparado {
+    fb::Alca<fb::FB::IStatement> cmd;
+    // Parameters: as Firebird describes them, and as this layer sends them (every value as
+    // VARCHAR of the connection's character set, converted by the engine as a literal is).
+    fb::Alca<fb::FB::IMessageMetadata> entradaDescrita;
+    fb::Alca<fb::FB::IMessageMetadata> entrada;
+    std::vector<unsigned> capacidade;  // bytes each parameter of `entrada` holds
+    std::vector<unsigned> deslocamentos, deslocamentosNulo;
+    std::vector<unsigned char> mensagem;
+    // Columns of a select.
+    fb::Alca<fb::FB::IMessageMetadata> saida;
+    std::vector<Leitura> leituras;
+    std::vector<Coluna> colunas;
+    unsigned tamanhoSaida = 0;
+};
 
 class Sessao : public std::enable_shared_from_this<Sessao> {
   public:
@@ -50,6 +80,18 @@ class Sessao : public std::enable_shared_from_this<Sessao> {
     void Le(const std::string& texto, bool comChave, Cursor& cursor);
     std::string LeBlob(fb::Status& st, fb::FB::ITransaction* tra, ISC_QUAD id);
 
+    std::unique_ptr<Preparado> Prepara(fb::Status& st, fb::FB::ITransaction* tra,
+                                       const std::string& texto, bool select);
+    // The prepared form of `texto` kept for this connection, prepared on first use.
+    Preparado& Guardado(fb::Status& st, fb::FB::ITransaction* tra, const std::string& texto,
+                        bool select);
+    // The input message holding the values; false when a value cannot travel as a parameter.
+    bool Entrada(fb::Status& st, fb::FB::ITransaction* tra, Preparado& p,
+                 const std::vector<ValorLiteral>& valores);
+    void Busca(fb::Status& st, fb::FB::ITransaction* tra, Preparado& p, bool comValores,
+               bool comChave, Cursor& cursor);
+    unsigned IdCharset(fb::Status& st, fb::FB::ITransaction* tra);
+
     // Declared first so that it is destroyed after every handle.
     std::unique_ptr<fb::Biblioteca> lib_;
     fb::Alca<fb::FB::IAttachment> anexo_;
@@ -57,6 +99,13 @@ class Sessao : public std::enable_shared_from_this<Sessao> {
     std::vector<unsigned char> tpbEscrita_;
     std::vector<unsigned char> tpbLeitura_;
     std::unique_ptr<std::FILE, FechaArquivo> rastro_;
+    // Prepared statements of this attachment by their text (literals lifted out), and the
+    // forms whose parameters Firebird would not take (read as text instead). Declared after
+    // the attachment, so that they are freed before it.
+    std::unordered_map<std::string, std::unique_ptr<Preparado>> preparados_;
+    std::unordered_set<std::string> semParametros_;
+    unsigned charset_ = kCharsetDesconhecido;
+    static constexpr unsigned kCharsetDesconhecido = ~0u;
 };
 
 }  // namespace kv::detail

@@ -222,16 +222,83 @@ TEST(Conexao, DdlPodeSerUsadaPeloComandoSeguinte) {
     EXPECT_THROW(c.Selecionar("SELECT * FROM T"), ErroBanco);
 }
 
-TEST(Conexao, OutraConexaoMudaEApagaTabelaQueEstaLeu) {
+// A connection keeps its prepared statements until it closes (at the end of every run): another
+// program may add a column meanwhile, and drops a table it used once the run is over.
+TEST(Conexao, OutraConexaoMudaTabelaQueEstaLeuEApagaDepoisQueElaFecha) {
     BancoTeste banco;
-    // A transaction the reader kept open would make the DROP wait for ever (WaitOnLocks).
     Conexao le = banco.Conecta();
-    Conexao ddl = banco.Conecta();
+    auto semEspera = banco.Parametros();
+    semEspera.Define(param::WaitOnLocks, "False");
+    Conexao ddl(semEspera);
+    ddl.Abrir();
     ddl.Executar("CREATE TABLE T (A INTEGER)");
-    auto cur = le.Selecionar("SELECT * FROM T");
-    ddl.Executar("ALTER TABLE T ADD B VARCHAR(10)");
-    EXPECT_EQ(le.Selecionar("SELECT * FROM T").Colunas().size(), 2u);
+    ddl.Executar("INSERT INTO T VALUES (1)");
+    const std::string select = "SELECT * FROM T WHERE A = '1'";
+    EXPECT_EQ(le.Selecionar(select).RecordCount(), 1u);
+    EXPECT_NO_THROW(ddl.Executar("ALTER TABLE T ADD B VARCHAR(10)"));
+    EXPECT_THROW(ddl.Executar("DROP TABLE T"), ErroBanco);
+    le.Fechar();
+    le.Abrir();
+    EXPECT_EQ(le.Selecionar(select).Colunas().size(), 2u);
+    le.Fechar();
     EXPECT_NO_THROW(ddl.Executar("DROP TABLE T"));
+}
+
+// Statements that differ only in their quoted values share one prepared form with the values as
+// parameters. Each must give what its text gives: the cases are where a parameter behaves
+// otherwise than a literal.
+TEST(Conexao, ValoresEntreAspasDaoOMesmoResultadoQueOTexto) {
+    for (const int dialeto : {1, 3}) {
+        SCOPED_TRACE(dialeto);
+        BancoTeste banco(dialeto);
+        Conexao c = banco.Conecta();
+        c.Executar(
+            "CREATE TABLE T (C CHAR(4), V VARCHAR(300), U VARCHAR(20) CHARACTER SET UTF8, "
+            "D DATE, N INTEGER)");
+        const std::string acao = "A\xC7\xC3O";  // Windows-1252, stored as UTF-8
+        const std::string longo(250, 'x');
+        c.Executar("INSERT INTO T (C, V, U, D, N) VALUES ('0001', 'O''Brien; --', '" + acao +
+                   "', '2025-05-01', '7')");
+        c.Executar("INSERT INTO T (C, V, U, D, N) VALUES ('0002', '" + longo +
+                   "', 'b', '2025-05-02', '8')");
+        // A value longer than its column: refused as the text is, nothing written.
+        EXPECT_THROW(c.Executar("INSERT INTO T (C, V, U, D, N) VALUES ('00003', 'v', 'u', "
+                                "'2025-05-03', '9')"),
+                     ErroBanco);
+        c.Executar("UPDATE T SET N = '70' WHERE C = '0001' AND '1' = '1'");
+
+        const struct {
+            std::string select;
+            std::vector<std::string> linhas;
+        } casos[] = {
+            {"SELECT C, V, N FROM T WHERE C = '0001'", {"0001|O'Brien; --|70"}},
+            {"SELECT C FROM T WHERE V = '" + longo + "'", {"0002"}},
+            {"SELECT C FROM T WHERE C = '00001'", {}},  // longer than CHAR(4): no row, no error
+            {"SELECT C, U FROM T WHERE U = '" + acao + "'", {"0001|" + acao}},
+            {"SELECT 'X' AS K, C FROM T WHERE N = '8'", {"X|0002"}},
+            {"SELECT C FROM T WHERE D = '2025-05-02'", {"0002"}},
+            {"SELECT COUNT(*) AS Q FROM T WHERE C IN ('0001', '0002', '0003')", {"2"}},
+        };
+        // Twice: the second time every form is already prepared.
+        for (int vez = 0; vez < 2; ++vez) {
+            for (const auto& caso : casos) {
+                EXPECT_EQ(teste::Linhas(banco, caso.select), caso.linhas) << caso.select;
+                auto cur = c.Selecionar(caso.select);
+                std::vector<std::string> linhas;
+                for (; !cur.Eof(); cur.Next()) {
+                    std::string l;
+                    for (std::size_t i = 0; i < cur.Colunas().size(); ++i) {
+                        l += (i ? "|" : "") + cur.Valor(i);
+                    }
+                    linhas.push_back(l);
+                }
+                EXPECT_EQ(linhas, caso.linhas) << caso.select;
+            }
+        }
+        // A change of the table's columns is seen by the same connection at once.
+        c.Executar("ALTER TABLE T ADD E VARCHAR(5)");
+        EXPECT_EQ(c.Selecionar("SELECT * FROM T WHERE C = '0001'").Colunas().size(), 6u);
+    }
 }
 
 TEST(Conexao, Dialeto1AceitaLiteraisEntreAspasDuplasEDatas) {
