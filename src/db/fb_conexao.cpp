@@ -655,6 +655,7 @@ void Sessao::Busca(fb::Status& st, FB::ITransaction* tra, Preparado& p, bool com
     const unsigned primeira = comChave ? 1u : 0u;
     const auto n = static_cast<unsigned>(p.leituras.size());
     cursor.colunas_.assign(p.colunas.begin() + std::min(primeira, n), p.colunas.end());
+    cursor.temChave_ = comChave;
     std::vector<unsigned char> msg(p.tamanhoSaida);
     fb::Alca<FB::IResultSet> rs(
         m, p.cmd->openCursor(&st, tra, comValores ? p.entrada.get() : nullptr,
@@ -713,14 +714,10 @@ void Sessao::Busca(fb::Status& st, FB::ITransaction* tra, Preparado& p, bool com
                         break;
                 }
             }
-            if (i < primeira) {
-                cursor.chaves_.push_back(std::move(v));
-            } else {
-                cursor.valores_.push_back(std::move(v));
-                cursor.nulos_.push_back(nulo ? 1 : 0);
-            }
+            cursor.Acrescenta(v, nulo);
         }
     }
+    cursor.Encadeia();
     rs->close(&st);
     rs.Solta();
 }

@@ -158,6 +158,49 @@ void Cursor::ExigeAberto() const {
     if (!aberto_) throw ErroCursor("Opera\xE7\xE3o n\xE3o permitida com o cursor fechado");
 }
 
+std::string_view Cursor::Celula(std::size_t linha, std::size_t celula) const {
+    const std::size_t k = linha * Largura() + celula;
+    const std::size_t ini = k == 0 ? 0 : fins_[k - 1];
+    return std::string_view(dados_).substr(ini, fins_[k] - ini);
+}
+
+void Cursor::Acrescenta(std::string_view valor, bool nulo) {
+    if (dados_.size() + valor.size() > UINT32_MAX) {
+        throw ErroCursor("Sele\xE7\xE3o grande demais para a mem\xF3ria: " + sql_);
+    }
+    dados_.append(valor);
+    fins_.push_back(static_cast<std::uint32_t>(dados_.size()));
+    nulos_.push_back(nulo ? 1 : 0);
+}
+
+void Cursor::Encadeia() {
+    const std::size_t n = Largura() == 0 ? 0 : fins_.size() / Largura();
+    if (n >= kNenhuma) throw ErroCursor("Sele\xE7\xE3o grande demais para a mem\xF3ria: " + sql_);
+    proxima_.resize(n);
+    anterior_.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        proxima_[i] = i + 1 < n ? static_cast<std::uint32_t>(i + 1) : kNenhuma;
+        anterior_[i] = i > 0 ? static_cast<std::uint32_t>(i - 1) : kNenhuma;
+    }
+    primeira_ = n > 0 ? 0 : kNenhuma;
+    ultima_ = n > 0 ? static_cast<std::uint32_t>(n - 1) : kNenhuma;
+    vivas_ = n;
+    dados_.shrink_to_fit();
+    fins_.shrink_to_fit();
+    nulos_.shrink_to_fit();
+}
+
+const std::vector<std::string>& Cursor::LinhaAtual() const {
+    if (linhaDe_ != atual_) {
+        linha_.resize(colunas_.size());
+        for (std::size_t i = 0; i < colunas_.size(); ++i) {
+            linha_[i].assign(Celula(atual_, Coluna0() + i));
+        }
+        linhaDe_ = atual_;
+    }
+    return linha_;
+}
+
 int Cursor::IndiceCampo(std::string_view nome) const {
     for (std::size_t i = 0; i < colunas_.size(); ++i) {
         if (IguaisSemCaixa(colunas_[i].nome, nome)) return static_cast<int>(i);
@@ -175,53 +218,54 @@ std::size_t Cursor::Indice(std::string_view nome) const {
 
 const std::string& Cursor::Campo(std::string_view nome) const {
     const std::size_t i = Indice(nome);
-    if (RecordCount() == 0) return TextoVazio();
-    return valores_[Linha(atual_, i)];
+    if (vivas_ == 0) return TextoVazio();
+    return LinhaAtual()[i];
 }
 
 const std::string& Cursor::Valor(std::size_t coluna) const {
     if (coluna >= colunas_.size()) throw ErroCursor("Coluna fora da sele\xE7\xE3o: " + sql_);
-    if (RecordCount() == 0) return TextoVazio();
-    return valores_[Linha(atual_, coluna)];
+    if (vivas_ == 0) return TextoVazio();
+    return LinhaAtual()[coluna];
 }
 
 bool Cursor::Nulo(std::string_view nome) const {
     const std::size_t i = Indice(nome);
-    if (RecordCount() == 0) return true;
-    return nulos_[Linha(atual_, i)] != 0;
+    if (vivas_ == 0) return true;
+    return CelulaNula(atual_, Coluna0() + i);
 }
 
 std::size_t Cursor::RecordCount() const {
-    return colunas_.empty() ? 0 : valores_.size() / colunas_.size();
+    return vivas_;
 }
 
 std::size_t Cursor::RecNo() const {
-    return RecordCount() == 0 ? 0 : atual_ + 1;
+    if (vivas_ == 0) return 0;
+    std::size_t n = 1;
+    for (std::uint32_t l = primeira_; l != kNenhuma && l != atual_; l = proxima_[l]) ++n;
+    return n;
 }
 
 void Cursor::First() {
     ExigeAberto();
-    atual_ = 0;
+    atual_ = vivas_ == 0 ? 0 : primeira_;
     bof_ = true;
-    eof_ = RecordCount() == 0;
+    eof_ = vivas_ == 0;
 }
 
 void Cursor::Last() {
     ExigeAberto();
-    const std::size_t n = RecordCount();
-    atual_ = n == 0 ? 0 : n - 1;
+    atual_ = vivas_ == 0 ? 0 : ultima_;
     eof_ = true;
-    bof_ = n == 0;
+    bof_ = vivas_ == 0;
 }
 
 void Cursor::Next() {
     ExigeAberto();
     bof_ = eof_ = false;
-    const std::size_t n = RecordCount();
-    if (n == 0) {
+    if (vivas_ == 0) {
         bof_ = eof_ = true;
-    } else if (atual_ + 1 < n) {
-        ++atual_;
+    } else if (proxima_[atual_] != kNenhuma) {
+        atual_ = proxima_[atual_];
     } else {
         eof_ = true;
     }
@@ -230,11 +274,10 @@ void Cursor::Next() {
 void Cursor::Prior() {
     ExigeAberto();
     bof_ = eof_ = false;
-    const std::size_t n = RecordCount();
-    if (n == 0) {
+    if (vivas_ == 0) {
         bof_ = eof_ = true;
-    } else if (atual_ > 0) {
-        --atual_;
+    } else if (anterior_[atual_] != kNenhuma) {
+        atual_ = anterior_[atual_];
     } else {
         bof_ = true;
     }
@@ -252,12 +295,11 @@ bool Cursor::Locate(const std::vector<std::string>& colunas,
                          std::to_string(valores.size()) + " valores");
     }
     std::vector<std::size_t> idx;
-    for (const auto& c : colunas) idx.push_back(Indice(c));
-    const std::size_t n = RecordCount();
-    for (std::size_t linha = 0; linha < n; ++linha) {
+    for (const auto& c : colunas) idx.push_back(Coluna0() + Indice(c));
+    for (std::uint32_t linha = primeira_; linha != kNenhuma; linha = proxima_[linha]) {
         bool igual = true;
         for (std::size_t k = 0; k < idx.size() && igual; ++k) {
-            igual = IguaisSemCaixa(valores_[Linha(linha, idx[k])], valores[k]);
+            igual = IguaisSemCaixa(Celula(linha, idx[k]), valores[k]);
         }
         if (igual) {
             atual_ = linha;
@@ -284,29 +326,28 @@ void Cursor::FindNearest(const std::vector<std::string>& colunas,
         throw ErroCursor("Busca por chave com mais valores que colunas: " + sql_);
     }
     std::vector<std::size_t> idx;
-    for (std::size_t k = 0; k < valores.size(); ++k) idx.push_back(Indice(colunas[k]));
-    const std::size_t n = RecordCount();
+    for (std::size_t k = 0; k < valores.size(); ++k) idx.push_back(Coluna0() + Indice(colunas[k]));
     bof_ = eof_ = false;
-    if (n == 0) {
+    if (vivas_ == 0) {
         bof_ = eof_ = true;
         return;
     }
-    for (std::size_t linha = 0; linha < n; ++linha) {
-        // std::string compares bytes as unsigned values: byte order, as the keys are kept.
+    for (std::uint32_t linha = primeira_; linha != kNenhuma; linha = proxima_[linha]) {
+        // string_view compares bytes as unsigned values: byte order, as the keys are kept.
         int cmp = 0;
         for (std::size_t k = 0; k < idx.size() && cmp == 0; ++k) {
-            cmp = valores_[Linha(linha, idx[k])].compare(valores[k]);
+            cmp = Celula(linha, idx[k]).compare(valores[k]);
         }
         if (cmp >= 0) {
             atual_ = linha;
             return;
         }
     }
-    atual_ = n - 1;
+    atual_ = ultima_;
 }
 
 std::string Cursor::CondicaoExclusao(std::size_t linha) const {
-    std::string w = " WHERE RDB$DB_KEY = X'" + Hexadecimal(chaves_[linha]) + "'";
+    std::string w = " WHERE RDB$DB_KEY = X'" + Hexadecimal(Celula(linha, 0)) + "'";
     // The key names the record; its values make sure a key reused after a sweep cannot
     // name another one.
     for (std::size_t i = 0; i < colunas_.size(); ++i) {
@@ -316,12 +357,12 @@ std::string Cursor::CondicaoExclusao(std::size_t linha) const {
             continue;
         }
         w += " AND " + c.nome;
-        if (nulos_[Linha(linha, i)]) {
+        if (CelulaNula(linha, Coluna0() + i)) {
             w += " IS NULL";
             continue;
         }
         w += " = '";
-        for (const char ch : valores_[Linha(linha, i)]) {
+        for (const char ch : Celula(linha, Coluna0() + i)) {
             if (ch == '\'') w += '\'';
             w += ch;
         }
@@ -332,8 +373,7 @@ std::string Cursor::CondicaoExclusao(std::size_t linha) const {
 
 void Cursor::Delete() {
     ExigeAberto();
-    const std::size_t n = RecordCount();
-    if (n == 0) throw ErroCursor("N\xE3o h\xE1 linha para excluir em: " + sql_);
+    if (vivas_ == 0) throw ErroCursor("N\xE3o h\xE1 linha para excluir em: " + sql_);
     if (!PodeExcluir()) {
         throw ErroCursor("A sele\xE7\xE3o n\xE3o permite excluir linhas: " + sql_);
     }
@@ -341,20 +381,20 @@ void Cursor::Delete() {
     if (!sessao) throw ErroBanco("Conex\xE3o do cursor n\xE3o existe mais");
     sessao->Executar("DELETE FROM " + tabela_ + CondicaoExclusao(atual_));
 
-    const auto ini = static_cast<std::ptrdiff_t>(Linha(atual_, 0));
-    const auto fim = ini + static_cast<std::ptrdiff_t>(colunas_.size());
-    valores_.erase(valores_.begin() + ini, valores_.begin() + fim);
-    nulos_.erase(nulos_.begin() + ini, nulos_.begin() + fim);
-    chaves_.erase(chaves_.begin() + static_cast<std::ptrdiff_t>(atual_));
-
-    const std::size_t resta = n - 1;
+    const std::uint32_t antes = anterior_[atual_], depois = proxima_[atual_];
+    (antes == kNenhuma ? primeira_ : proxima_[antes]) = depois;
+    (depois == kNenhuma ? ultima_ : anterior_[depois]) = antes;
+    --vivas_;
+    linhaDe_ = SIZE_MAX;
     bof_ = eof_ = false;
-    if (resta == 0) {
+    if (vivas_ == 0) {
         atual_ = 0;
         bof_ = eof_ = true;
-    } else if (atual_ >= resta) {
-        atual_ = resta - 1;
+    } else if (depois == kNenhuma) {
+        atual_ = antes;
         eof_ = true;
+    } else {
+        atual_ = depois;
     }
 }
 

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -73,7 +74,7 @@ class Cursor {
     int IndiceCampo(std::string_view nome) const;
     bool TemCampo(std::string_view nome) const { return IndiceCampo(nome) >= 0; }
     // Text of a column of the current row; empty when the cursor has no rows. An unknown
-    // column raises ErroCursor.
+    // column raises ErroCursor. The reference holds until the cursor moves.
     const std::string& Campo(std::string_view nome) const;
     const std::string& Valor(std::size_t coluna) const;
     bool Nulo(std::string_view nome) const;
@@ -112,7 +113,7 @@ class Cursor {
 
     // True when Delete can name the current row's record exactly (the select read the
     // table's RDB$DB_KEY).
-    bool PodeExcluir() const { return !chaves_.empty() && !tabela_.empty(); }
+    bool PodeExcluir() const { return temChave_ && !tabela_.empty(); }
     // Deletes exactly the current row from its table, committed before returning, and makes
     // the row that followed it current. Deleting the last row leaves the new last row current
     // with EOF set, so a "while not EOF" loop ends; an emptied cursor has both flags.
@@ -121,9 +122,21 @@ class Cursor {
   private:
     friend class detail::Sessao;
 
-    std::size_t Linha(std::size_t linha, std::size_t coluna) const {
-        return linha * colunas_.size() + coluna;
+    static constexpr std::uint32_t kNenhuma = UINT32_MAX;
+
+    std::size_t Largura() const { return colunas_.size() + (temChave_ ? 1 : 0); }
+    // Bytes of one stored cell (a row's key is its cell 0 when the select read it).
+    std::string_view Celula(std::size_t linha, std::size_t celula) const;
+    bool CelulaNula(std::size_t linha, std::size_t celula) const {
+        return nulos_[linha * Largura() + celula] != 0;
     }
+    std::size_t Coluna0() const { return temChave_ ? 1 : 0; }
+    // Appends one fetched cell; a row is complete after Largura() cells.
+    void Acrescenta(std::string_view valor, bool nulo);
+    // Links the fetched rows in order, once every row is in.
+    void Encadeia();
+    // The current row as texts, kept until the cursor moves.
+    const std::vector<std::string>& LinhaAtual() const;
     std::size_t Indice(std::string_view nome) const;  // throws ErroCursor
     void ExigeAberto() const;
     std::string CondicaoExclusao(std::size_t linha) const;
@@ -132,14 +145,23 @@ class Cursor {
     std::string sql_;
     std::vector<Coluna> colunas_;
     std::vector<std::string> ordem_;
-    std::vector<std::string> valores_;  // row-major
-    std::vector<char> nulos_;           // parallel to valores_
-    std::vector<std::string> chaves_;   // RDB$DB_KEY of each row, empty when not read
-    std::string tabela_;                // table the rows come from, for Delete
+    bool temChave_ = false;  // each row starts with the RDB$DB_KEY of its record
+    // Every cell of every row, one after the other, and where each ends: a cell costs its bytes
+    // and four more, so a selection of a million queue rows fits in a modest memory.
+    std::string dados_;
+    std::vector<std::uint32_t> fins_;
+    std::vector<char> nulos_;  // parallel to fins_
+    // The rows still in the cursor, in order: deleting one unlinks it at no cost to the rest.
+    std::vector<std::uint32_t> proxima_, anterior_;
+    std::uint32_t primeira_ = kNenhuma, ultima_ = kNenhuma;
+    std::size_t vivas_ = 0;
+    std::string tabela_;  // table the rows come from, for Delete
     std::weak_ptr<detail::Sessao> sessao_;
-    std::size_t atual_ = 0;
+    std::size_t atual_ = 0;  // stored row
     bool bof_ = true;
     bool eof_ = true;
+    mutable std::vector<std::string> linha_;
+    mutable std::size_t linhaDe_ = SIZE_MAX;
 };
 
 }  // namespace kv
