@@ -94,6 +94,11 @@ void Exportacao::Checa_registro_KvNet() {
         ctx.ModoAlteracao = true;
 }
 
+void Exportacao::Registro_Ausente_KvNet() {
+    ctx.ModoAlteracao = false;
+    ctx.ModoInclusao = true;
+}
+
 void Exportacao::Monta_CmdSQL(const std::string& coluna) {
     ctx.ValorCampo = Texto_Alfa(CampoVardelD(coluna));
     const bool datfer = EhDatferDeFeriado(ctx, coluna);

@@ -58,6 +58,9 @@ public:
     static std::string Texto_Alfa(const std::string& valor);
     bool Existe_Registro_VardelD();
     void Checa_registro_KvNet();
+    // Insert mode without asking the portal, for a record whose portal rows this run has just
+    // deleted.
+    void Registro_Ausente_KvNet();
     void Monta_CmdSQL(const std::string& coluna);
     void Monta_CmdSQL2(const std::string& valor, const std::string& coluna);
     void GRAVA_NETtable();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 #include <string_view>
 
 #include "db/KVDNET.h"
@@ -205,12 +206,21 @@ void FuncionarioMovimento::Trata_KVMFIN() {
     if (PortalTemLancamentos(calculo, entradas)) return;
 
     apagaCalculo();
+    // The calculation's portal rows are gone: an entry is looked up there only when an earlier
+    // one of the same calculation had the same key.
+    std::set<std::vector<std::string>> gravadas;
     for (const auto& e : entradas) {
         std::string condicao = "CODEMP='" + e[0] + "'" + " AND " + "CODCAD=" + "'" + e[1] + "'";
         for (std::size_t i = 0; i < std::size(ChavesKVMFIN); ++i)
             condicao += std::string(" AND ") + ChavesKVMFIN[i] + "=" + "'" + e[2 + i] + "'";
         ctx_.CondicaoWhere = condicao;
-        x_.Checa_registro_KvNet();
+        std::vector<std::string> chave(e.begin(), e.begin() + 2 + std::size(ChavesKVMFIN));
+        for (auto& k : chave) k.erase(k.find_last_not_of(' ') + 1);  // CHAR compares so
+        if (gravadas.insert(std::move(chave)).second) {
+            x_.Registro_Ausente_KvNet();
+        } else {
+            x_.Checa_registro_KvNet();
+        }
         std::size_t i = 0;
         if (ctx_.ModoInclusao) {
             x_.Monta_CmdSQL2(e[i++], "CODEMP");
