@@ -120,48 +120,49 @@ const Caso Casos[] = {
 
 // Two runs over banks 001 and 002, in step on both sides and both queued; the payroll writes
 // during the first.
-void DuasRodadas(const Caso& c) {
+void DuasRodadas(ProgramaTeste& programa, const Caso& c) {
     SCOPED_TRACE(c.nome);
-    {
-        ProgramaTeste programa;
-        for (const auto* banco : {&programa.Dados, &programa.Portal})
-            banco->Executa({"INSERT INTO KVTBCO (CODBAN, DESCRI) VALUES ('001', 'UM')",
-                            "INSERT INTO KVTBCO (CODBAN, DESCRI) VALUES ('002', 'DOIS')"});
-        programa.Dados.Executa({Fila001, InsertFila("1", "BCO", {"002"})});
-        auto agente = programa.NovoAgente();
+    programa.Dados.Executa({"DELETE FROM KVWNET", "DELETE FROM KVTBCO", "DELETE FROM KVTDEP"});
+    programa.Portal.Executa({"DELETE FROM KVTBCO", "DELETE FROM KVTDEP"});
+    for (const auto* banco : {&programa.Dados, &programa.Portal})
+        banco->Executa({"INSERT INTO KVTBCO (CODBAN, DESCRI) VALUES ('001', 'UM')",
+                        "INSERT INTO KVTBCO (CODBAN, DESCRI) VALUES ('002', 'DOIS')"});
+    programa.Dados.Executa({Fila001, InsertFila("1", "BCO", {"002"})});
+    auto agente = programa.NovoAgente();
 
-        const auto fila = [&] {
-            return Linhas(programa.Dados,
-                          "SELECT CODGRU, SUBGRU, CODIG1, CODIG2 FROM KVWNET "
-                          "ORDER BY CODGRU, SUBGRU, CODIG1, CODIG2");
-        };
-        const auto portal = [&] {
-            return Linhas(programa.Portal,
-                          "SELECT 'BCO', CODBAN, DESCRI FROM KVTBCO UNION ALL "
-                          "SELECT 'DEP', CODDEP, NOMINT FROM KVTDEP ORDER BY 1, 2");
-        };
-        const auto roda = [&] {
-            agente->Atualizacao.Atualiza_NET();
-            EXPECT_EQ(agente->Atualizacao.Resultado(), ResultadoAtualizacao::OK)
-                << utf8(agente->Atualizacao.Erro());
-        };
+    const auto fila = [&] {
+        return Linhas(programa.Dados,
+                      "SELECT CODGRU, SUBGRU, CODIG1, CODIG2 FROM KVWNET "
+                      "ORDER BY CODGRU, SUBGRU, CODIG1, CODIG2");
+    };
+    const auto portal = [&] {
+        return Linhas(programa.Portal,
+                      "SELECT 'BCO', CODBAN, DESCRI FROM KVTBCO UNION ALL "
+                      "SELECT 'DEP', CODDEP, NOMINT FROM KVTDEP ORDER BY 1, 2");
+    };
+    const auto roda = [&] {
+        agente->Atualizacao.Atualiza_NET();
+        EXPECT_EQ(agente->Atualizacao.Resultado(), ResultadoAtualizacao::OK)
+            << utf8(agente->Atualizacao.Erro());
+    };
 
-        NoMeioDaRodada folha(c.controle, c.texto, c.aposLeitura, [&] { programa.Dados.Executa(c.escritas); });
-        agente->Janela.Observa(&folha);
-        roda();
-        agente->Janela.DeixaDeObservar(&folha);
-        ASSERT_TRUE(folha.Feito()) << "the payroll never wrote: " << c.controle << " " << c.texto;
-        EXPECT_EQ(fila(), c.filaDepoisDaPrimeira);
-        EXPECT_EQ(portal(), c.portalDepoisDaPrimeira);
+    NoMeioDaRodada folha(c.controle, c.texto, c.aposLeitura,
+                         [&] { programa.Dados.Executa(c.escritas); });
+    agente->Janela.Observa(&folha);
+    roda();
+    agente->Janela.DeixaDeObservar(&folha);
+    ASSERT_TRUE(folha.Feito()) << "the payroll never wrote: " << c.controle << " " << c.texto;
+    EXPECT_EQ(fila(), c.filaDepoisDaPrimeira);
+    EXPECT_EQ(portal(), c.portalDepoisDaPrimeira);
 
-        roda();
-        EXPECT_EQ(fila(), c.filaDepoisDaSegunda);
-        EXPECT_EQ(portal(), c.portalDepoisDaSegunda);
-    }
+    roda();
+    EXPECT_EQ(fila(), c.filaDepoisDaSegunda);
+    EXPECT_EQ(portal(), c.portalDepoisDaSegunda);
 }
 
 TEST(ConcorrenciaTest, RowsWrittenDuringARunAreNeverLost) {
-    for (const Caso& c : Casos) DuasRodadas(c);
+    ProgramaTeste programa;
+    for (const Caso& c : Casos) DuasRodadas(programa, c);
 }
 
 // The payroll rewrites its queue after the agent read the record in hand: every row deleted,
@@ -171,16 +172,17 @@ TEST(ConcorrenciaTest, RowsWrittenDuringARunAreNeverLost) {
 // the change never reaches the portal. Fails until the queue delete also tells record
 // versions apart (in the cursor layer).
 TEST(ConcorrenciaTest, DISABLED_ARowQueuedAgainInPlaceOfTheRowInHandIsKept) {
-    DuasRodadas({"the queue rewritten after the look-up of the row in hand",
-                 "LbNome2",
-                 "CODBAN 001",
-                 true,
-                 {Muda001, "DELETE FROM KVWNET", "UPDATE KVWNET SET CODGRU = CODGRU", Fila001,
-                  InsertFila("1", "BCO", {"002"})},
-                 {"1|BCO|001|"},
-                 PortalInicial,
-                 {"1|BCO|001|"},
-                 PortalMudado});
+    ProgramaTeste programa;
+    DuasRodadas(programa, {"the queue rewritten after the look-up of the row in hand",
+                           "LbNome2",
+                           "CODBAN 001",
+                           true,
+                           {Muda001, "DELETE FROM KVWNET", "UPDATE KVWNET SET CODGRU = CODGRU",
+                            Fila001, InsertFila("1", "BCO", {"002"})},
+                           {"1|BCO|001|"},
+                           PortalInicial,
+                           {"1|BCO|001|"},
+                           PortalMudado});
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ using teste::ProgramaTeste;
 using teste::Retrato;
 using Esperado = std::vector<std::string>;
 
-[[maybe_unused]] std::string LeArquivo(const std::filesystem::path& p) {
+std::string LeArquivo(const std::filesystem::path& p) {
     std::ifstream f(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
@@ -63,8 +63,8 @@ class EntradaRuimTest : public ::testing::Test {
 // Codes no record carries, or carries only once their quotes are gone.
 const std::vector<std::string> CodigosRuins = {
     "ABCDEFGHIJ",  // the whole width of a code
-    "",           " ",         "'",          "\"",         "''",
-    ";",          "--",        "/*",         "%",          "_",
+    "",           " ",          "'",          "\"",         "''",
+    ";",          "--",         "/*",         "%",          "_",
     "x'OR'1'='1", "1;DELETE--", "';DROP T--", "\"KVCCAD\"", "\xC1\xE7\xE3o",
     "0'01",  // bank 001 without its quote
     "1'23",  // registration 123 without its quote
@@ -118,7 +118,8 @@ TEST_F(EntradaRuimTest, QueueCodesWithQuotesAndSqlTouchNoOtherRecord) {
          "'ANALISTA', 'AN', '1234')",
          "INSERT INTO KVTDEP (TABORG, CODDEP, NOMINT) VALUES ('0001', '01', 'VENDAS')",
          "INSERT INTO KVCCAD (CODEMP, CODCAD, NOMFUN) VALUES ('0001', '123', 'ATUAL')",
-         "INSERT INTO KVCDEP (CODEMP, CODCAD, SEQUEN, NOMDEP) VALUES ('0001', '123', '01', 'FILHO')"});
+         "INSERT INTO KVCDEP (CODEMP, CODCAD, SEQUEN, NOMDEP) VALUES ('0001', '123', '01', "
+         "'FILHO')"});
     // Rows of groups no routine selects: no delete may reach them.
     const std::vector<std::string> alheias = {InsertFila("9", "BCO", {"001"}),
                                               InsertFila("3", "FUN", {"0001", "123"})};
@@ -256,6 +257,155 @@ TEST_F(EntradaRuimTest, ChartUnitTooLongForThePortalIsRefusedAndKept) {
     }
     // The unit that went in left the queue at the second run; the refused one waits.
     EXPECT_EQ(Fila(), Esperado{"2|DEP|0001|01||||"});
+}
+
+// ---- connection settings ----
+
+// Replaces the first `de` of a file of the program folder by `para`.
+void Estraga(ProgramaTeste& p, const std::string& arquivo, const std::string& de,
+             const std::string& para) {
+    std::string texto = LeArquivo(p.Pasta() / arquivo);
+    const auto pos = texto.find(de);
+    ASSERT_NE(pos, std::string::npos) << arquivo << ": " << de;
+    texto.replace(pos, de.size(), para);
+    EscreveArquivo(p.Pasta() / arquivo, texto);
+}
+
+TEST(EntradaRuimConexaoTest, BrokenSettingsFailTheRunCleanlyAndTouchNothing) {
+    struct Caso {
+        const char* nome;
+        const char* arquivo;  // spoilt: `de` replaced by `para`
+        std::string de, para;
+        int codigo;                        // of kvnetw8 --run
+        std::vector<std::string> citados;  // in stderr
+    };
+    const std::string falta = "/nao/existe/";
+    const Caso casos[] = {
+        {"group file names a missing payroll database",
+         "grupo.txt",
+         "ARQDAD=",
+         "ARQDAD=" + falta,
+         3,
+         {falta}},
+        {"group file names a missing parameter database",
+         "grupo.txt",
+         "ARQPAR=",
+         "ARQPAR=" + falta,
+         1,
+         {"VardelP", falta}},
+        {"group file without its keys", "grupo.txt", "ARQ", "XARQ", 3, {"Database"}},
+        {"unknown parameter names",
+         "VardelD.INI",
+         "BlobSize=",
+         "Bogus=1\r\nSem igual\r\nPassword2=x\r\nBlobSize=",
+         0,
+         {}},
+        {"SQL dialect out of range",
+         "VardelP.INI",
+         "SQLDialect=3",
+         "SQLDialect=7",
+         1,
+         {"VardelP", "SQLDialect", "7"}},
+        {"SQL dialect not a number",
+         "VardelN.INI",
+         "SQLDialect=3",
+         "SQLDialect=tres",
+         1,
+         {"VardelN", "SQLDialect", "tres"}},
+        {"unknown character set",
+         "VardelN.INI",
+         "ServerCharSet=WIN1252",
+         "ServerCharSet=KLINGON",
+         1,
+         {"VardelN", "KLINGON"}},
+        {"client library that does not exist",
+         "KvNETw8.ini",
+         "ARQDLL=",
+         "ARQDLL=libnaoexiste.so.9",
+         3,
+         {"libnaoexiste.so.9"}},
+    };
+    ProgramaTeste programa;
+    programa.Dados.Executa({"INSERT INTO KVTBCO (CODBAN, DESCRI) VALUES ('001', 'UM')"});
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        programa.Dados.Executa({"DELETE FROM KVWNET", InsertFila("1", "BCO", {"001"})});
+        programa.Portal.Executa({"DELETE FROM KVTBCO"});
+        const std::string original = LeArquivo(programa.Pasta() / c.arquivo);
+        Estraga(programa, c.arquivo, c.de, c.para);
+        struct Devolve {
+            std::filesystem::path arquivo;
+            std::string texto;
+            ~Devolve() { EscreveArquivo(arquivo, texto); }
+        } devolve{programa.Pasta() / c.arquivo, original};
+        const auto portalAntes = Retrato(programa.Portal);
+        const auto dadosAntes = Retrato(programa.Dados);
+
+        const auto r = teste::RodaPrograma(programa, "--run /W");
+        EXPECT_EQ(r.codigo, c.codigo) << r.erros;
+        for (const auto& citado : c.citados)
+            EXPECT_NE(r.erros.find(citado), std::string::npos) << citado << " in:\n" << r.erros;
+        EXPECT_EQ((r.erros + r.ultimaLinha).find(BancoTeste::kSenha), std::string::npos);
+        if (c.codigo == 0) {
+            EXPECT_EQ(r.ultimaLinha, "Atualização OK - 1 Registros processados, 1 Inc, 0 Alt");
+            continue;
+        }
+        if (c.codigo == 1) {
+            EXPECT_EQ(r.ultimaLinha.rfind("Falha na última Atualização - 0 Registros", 0), 0u)
+                << r.ultimaLinha;
+        }
+        EXPECT_EQ(Retrato(programa.Portal), portalAntes);
+        EXPECT_EQ(Retrato(programa.Dados), dadosAntes);
+    }
+}
+
+// ---- KvNETw8.ini ----
+
+TEST(EntradaRuimIniTest, OddLinesAndTimesStillRunAndUnknownLinesSurviveTheSave) {
+    struct Caso {
+        const char* nome;
+        std::string linhas;    // added to a sound file
+        std::string mensagem;  // expected in the one message shown; empty: none
+    };
+    const Caso casos[] = {
+        {"garbage, no '=', unknown keys, a section, LF among CRLF",
+         "\x01\x02lixo\r\nsem igual\n===\r\n[Secao]\r\nCHAVE_NOVA=a=b\r\n; nota\r\n", ""},
+        {"empty day lines", "SEG=\r\nSEX=\r\n", ""},
+        {"from-time 7:5 today", "SEX=SIM das 7:5 as 18:00 a cada 01:00 hrs\r\n",
+         cp1252("Hora inválida na programação de Sexta-feira")},
+        {"interval 25:00 today", "SEX=SIM das 08:00 as 18:00 a cada 25:00 hrs\r\n",
+         cp1252("Hora inválida na programação de Sexta-feira (a cada 25:00)")},
+        {"MIN=abc", "MIN=abc\r\n", ""},
+    };
+    ProgramaTeste programa;
+    programa.Dados.Executa({"INSERT INTO KVTBCO (CODBAN, DESCRI) VALUES ('001', 'UM')"});
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        programa.Roteiro.Exibidas.clear();
+        programa.Dados.Executa({InsertFila("1", "BCO", {"001"})});
+        const auto ini = programa.Pasta() / "KvNETw8.ini";
+        EscreveArquivo(ini, programa.ArquivoIni() + c.linhas);
+        auto agente = programa.NovoAgente();
+        if (c.mensagem.empty()) {
+            EXPECT_TRUE(programa.Roteiro.Exibidas.empty())
+                << utf8(programa.Roteiro.Exibidas.front().Texto);
+        } else {
+            ASSERT_EQ(programa.Roteiro.Exibidas.size(), 1u);
+            EXPECT_NE(programa.Roteiro.Exibidas[0].Texto.find(c.mensagem), std::string::npos)
+                << utf8(programa.Roteiro.Exibidas[0].Texto);
+        }
+        agente->Atualizacao.Atualiza_NET();
+        EXPECT_EQ(agente->Atualizacao.Resultado(), ResultadoAtualizacao::OK)
+            << utf8(agente->Atualizacao.Erro());
+        EXPECT_EQ(Linhas(programa.Portal, "SELECT CODBAN, DESCRI FROM KVTBCO"), Esperado{"001|UM"});
+        // The run saved the file with its stamp; lines the agent does not know are still there.
+        const std::string salvo = LeArquivo(ini);
+        EXPECT_NE(salvo.find("ULT=15/03/2024 10:00"), std::string::npos) << salvo;
+        for (const char* desconhecida : {"\x01\x02lixo", "sem igual", "[Secao]", "CHAVE_NOVA=a=b"})
+            if (c.linhas.find(desconhecida) != std::string::npos) {
+                EXPECT_NE(salvo.find(desconhecida), std::string::npos) << desconhecida;
+            }
+    }
 }
 
 }  // namespace

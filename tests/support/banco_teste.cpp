@@ -268,12 +268,25 @@ std::string InsertFila(std::string_view grupo, std::string_view subgrupo,
 }
 
 std::vector<std::string> Retrato(const BancoTeste& banco) {
+    // One connection for the whole database: an attach per table would cost more than the
+    // reading.
+    auto c = banco.Conecta();
+    const auto linhas = [&c](const std::string& sql) {
+        auto cur = c.Selecionar(sql);
+        std::vector<std::string> r;
+        for (cur.First(); !cur.Vazio() && !cur.Eof(); cur.Next()) {
+            std::string l;
+            for (std::size_t i = 0; i < cur.Colunas().size(); ++i)
+                l += (i ? "|" : "") + cur.Valor(i);
+            r.push_back(l);
+        }
+        return r;
+    };
     std::vector<std::string> r;
     for (const auto& tabela :
-         Linhas(banco, "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS "
-                       "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL")) {
-        for (const auto& linha : Linhas(banco, "SELECT * FROM " + tabela))
-            r.push_back(tabela + "|" + linha);
+         linhas("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS "
+                "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL")) {
+        for (const auto& linha : linhas("SELECT * FROM " + tabela)) r.push_back(tabela + "|" + linha);
     }
     std::sort(r.begin(), r.end());
     return r;
