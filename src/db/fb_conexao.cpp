@@ -197,8 +197,9 @@ struct TextoComChave {
     std::string tabela;  // empty when the select was left as it was
 };
 
-// "select * from T ..." becomes "select T.RDB$DB_KEY, T.* from T ...", so that every row can
-// later be deleted exactly, also when two rows hold the same values.
+// "select * from T ..." becomes "select T.RDB$DB_KEY, T.RDB$RECORD_VERSION, T.* from T ...", so
+// that every row can later be deleted exactly: also when two rows hold the same values, and not
+// when another program deleted the row and stored a new one in its place.
 TextoComChave ComChave(std::string_view sql, const std::string& tabelaDada) {
     std::size_t i = 0;
     PulaBrancos(sql, i);
@@ -226,7 +227,7 @@ TextoComChave ComChave(std::string_view sql, const std::string& tabelaDada) {
         if (!fim && !clausula) return {std::string(sql), {}};
     }
     std::string texto(sql.substr(0, estrela));
-    texto += tabela + ".RDB$DB_KEY, " + tabela + ".*";
+    texto += tabela + ".RDB$DB_KEY, " + tabela + ".RDB$RECORD_VERSION, " + tabela + ".*";
     texto += sql.substr(estrela + 1);
     return {std::move(texto), std::move(tabela)};
 }
@@ -342,6 +343,7 @@ void Sessao::Abrir() {
         if (!papel.empty() && Maiusculas(papel) != "ROLENAME") {
             dpb->insertString(&st, isc_dpb_sql_role_name, papel.c_str());
         }
+        const fb::SinaisDoProcesso sinais;
         anexo_ = fb::Alca<FB::IAttachment>(
             m, lib_->Provider()->attachDatabase(&st, banco.c_str(), dpb->getBufferLength(&st),
                                                 dpb->getBuffer(&st)));
@@ -652,7 +654,7 @@ void Sessao::Busca(fb::Status& st, FB::ITransaction* tra, Preparado& p, bool com
                    bool comChave, Cursor& cursor) {
     FB::IMaster* m = lib_->Master();
     FB::IUtil* util = lib_->Util();
-    const unsigned primeira = comChave ? 1u : 0u;
+    const unsigned primeira = comChave ? 2u : 0u;
     const auto n = static_cast<unsigned>(p.leituras.size());
     cursor.colunas_.assign(p.colunas.begin() + std::min(primeira, n), p.colunas.end());
     cursor.temChave_ = comChave;
@@ -873,6 +875,7 @@ void Conexao::CriarBanco(const ParametrosConexao& parametros, const std::string&
         if (!usuario.empty()) dpb->insertString(&st, isc_dpb_user_name, usuario.c_str());
         const std::string senha = parametros.Valor(param::Password);
         if (!senha.empty()) dpb->insertString(&st, isc_dpb_password, senha.c_str());
+        const fb::SinaisDoProcesso sinais;
         fb::Alca<FB::IAttachment> anexo(
             m, lib.Provider()->createDatabase(&st, banco.c_str(), dpb->getBufferLength(&st),
                                               dpb->getBuffer(&st)));

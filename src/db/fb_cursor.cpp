@@ -347,9 +347,10 @@ void Cursor::FindNearest(const std::vector<std::string>& colunas,
 }
 
 std::string Cursor::CondicaoExclusao(std::size_t linha) const {
-    std::string w = " WHERE RDB$DB_KEY = X'" + Hexadecimal(Celula(linha, 0)) + "'";
-    // The key names the record; its values make sure a key reused after a sweep cannot
-    // name another one.
+    std::string w = " WHERE RDB$DB_KEY = X'" + Hexadecimal(Celula(linha, 0)) +
+                    "' AND RDB$RECORD_VERSION = '" + std::string(Celula(linha, 1)) + "'";
+    // The key names the record; the version and the values make sure that a key reused for a
+    // row stored later (the same change queued again) cannot name it.
     for (std::size_t i = 0; i < colunas_.size(); ++i) {
         const Coluna& c = colunas_[i];
         if ((c.tipo != TipoColuna::Texto && c.tipo != TipoColuna::Inteiro) ||

@@ -124,13 +124,14 @@ class Cursor {
 
     static constexpr std::uint32_t kNenhuma = UINT32_MAX;
 
-    std::size_t Largura() const { return colunas_.size() + (temChave_ ? 1 : 0); }
-    // Bytes of one stored cell (a row's key is its cell 0 when the select read it).
+    std::size_t Largura() const { return colunas_.size() + Coluna0(); }
+    // Bytes of one stored cell (when the select read them, a row's key is its cell 0 and the
+    // transaction that wrote it its cell 1).
     std::string_view Celula(std::size_t linha, std::size_t celula) const;
     bool CelulaNula(std::size_t linha, std::size_t celula) const {
         return nulos_[linha * Largura() + celula] != 0;
     }
-    std::size_t Coluna0() const { return temChave_ ? 1 : 0; }
+    std::size_t Coluna0() const { return temChave_ ? 2 : 0; }
     // Appends one fetched cell; a row is complete after Largura() cells.
     void Acrescenta(std::string_view valor, bool nulo);
     // Links the fetched rows in order, once every row is in.
@@ -145,7 +146,7 @@ class Cursor {
     std::string sql_;
     std::vector<Coluna> colunas_;
     std::vector<std::string> ordem_;
-    bool temChave_ = false;  // each row starts with the RDB$DB_KEY of its record
+    bool temChave_ = false;  // each row starts with its record's RDB$DB_KEY and RDB$RECORD_VERSION
     // Every cell of every row, one after the other, and where each ends: a cell costs its bytes
     // and four more, so a selection of a million queue rows fits in a modest memory.
     std::string dados_;

@@ -75,8 +75,8 @@ class Sessao : public std::enable_shared_from_this<Sessao> {
 
     void ExigeAberta() const;
     void Rastreia(std::string_view sql);
-    // Reads the select into `cursor`; `comChave` says whether its first column is the
-    // RDB$DB_KEY added by the layer.
+    // Reads the select into `cursor`; `comChave` says whether its first two columns are the
+    // RDB$DB_KEY and RDB$RECORD_VERSION added by the layer.
     void Le(const std::string& texto, bool comChave, Cursor& cursor);
     std::string LeBlob(fb::Status& st, fb::FB::ITransaction* tra, ISC_QUAD id);
 

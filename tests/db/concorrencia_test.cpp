@@ -168,10 +168,9 @@ TEST(ConcorrenciaTest, RowsWrittenDuringARunAreNeverLost) {
 // The payroll rewrites its queue after the agent read the record in hand: every row deleted,
 // the table read (which frees their record numbers), the same rows inserted again with the
 // change. The new copy of the row in hand takes the freed record number of the old one, and
-// the queue delete names a row by record number and values only: it removes the new copy, and
-// the change never reaches the portal. Fails until the queue delete also tells record
-// versions apart (in the cursor layer).
-TEST(ConcorrenciaTest, DISABLED_ARowQueuedAgainInPlaceOfTheRowInHandIsKept) {
+// the queue delete must not take it for the row it read: the record version tells them apart,
+// so the change reaches the portal.
+TEST(ConcorrenciaTest, ARowQueuedAgainInPlaceOfTheRowInHandIsKept) {
     ProgramaTeste programa;
     DuasRodadas(programa, {"the queue rewritten after the look-up of the row in hand",
                            "LbNome2",
@@ -179,7 +178,8 @@ TEST(ConcorrenciaTest, DISABLED_ARowQueuedAgainInPlaceOfTheRowInHandIsKept) {
                            true,
                            {Muda001, "DELETE FROM KVWNET", "UPDATE KVWNET SET CODGRU = CODGRU",
                             Fila001, InsertFila("1", "BCO", {"002"})},
-                           {"1|BCO|001|"},
+                           // Both rows stored again wait for the next run, 002 as well.
+                           {"1|BCO|001|", "1|BCO|002|"},
                            PortalInicial,
                            {"1|BCO|001|"},
                            PortalMudado});
