@@ -33,6 +33,7 @@ void Descarrega(void* modulo) {
 void* Carrega(const std::string& arquivo, std::string& erro) {
     // RTLD_NODELETE: the client (and the embedded engine it may start) keeps threads and exit
     // handlers, so its code must stay mapped after the last connection lets go of it.
+    const SinaisDoProcesso sinais;
     void* m = dlopen(arquivo.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!m) {
         const char* e = dlerror();
@@ -63,6 +64,20 @@ bool TerminaEm(std::string_view s, std::string_view fim) {
 }
 
 }  // namespace
+
+SinaisDoProcesso::SinaisDoProcesso() {
+#ifndef _WIN32
+    sigaction(SIGINT, nullptr, &interrupcao_);
+    sigaction(SIGTERM, nullptr, &termino_);
+#endif
+}
+
+SinaisDoProcesso::~SinaisDoProcesso() {
+#ifndef _WIN32
+    sigaction(SIGINT, &interrupcao_, nullptr);
+    sigaction(SIGTERM, &termino_, nullptr);
+#endif
+}
 
 std::string BibliotecaPadrao() {
 #ifdef _WIN32

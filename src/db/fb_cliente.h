@@ -6,6 +6,9 @@
 #include <firebird/Interface.h>
 
 #include <string>
+#ifndef _WIN32
+#include <csignal>
+#endif
 #include <type_traits>
 #include <utility>
 
@@ -49,6 +52,24 @@ class Biblioteca {
     FB::IProvider* provider_ = nullptr;
     FnSqlCode sqlcode_ = nullptr;
     FnSqlState sqlstate_ = nullptr;
+};
+
+// The client library (the embedded engine above all) installs SIGINT and SIGTERM handlers
+// that close every connection at once: a run would end with "connection shutdown" in the
+// middle of its work. Around loading the library and attaching, the process's own handling of
+// these signals is put back, so that a stop request ends a run after the record in hand.
+class SinaisDoProcesso {
+  public:
+    SinaisDoProcesso();
+    ~SinaisDoProcesso();
+    SinaisDoProcesso(const SinaisDoProcesso&) = delete;
+    SinaisDoProcesso& operator=(const SinaisDoProcesso&) = delete;
+
+  private:
+#ifndef _WIN32
+    struct sigaction interrupcao_ {};
+    struct sigaction termino_ {};
+#endif
 };
 
 // One throwing status wrapper for one call chain; disposed at the end of the chain.

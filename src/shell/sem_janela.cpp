@@ -164,6 +164,18 @@ int AtualizaSemJanela(const std::string& pastaPrograma, const std::string& modo)
     ObservadorConsole console(stderr);
     agente.Janela.Observa(&console);
 
+    // A stop request ends the run after the row in hand, as in the service.
+    cancelarExecucao = &agente.Contexto.Cancelado;
+    std::signal(SIGTERM, AoSinal);
+    std::signal(SIGINT, AoSinal);
+    struct Restaura {
+        ~Restaura() {
+            std::signal(SIGTERM, SIG_DFL);
+            std::signal(SIGINT, SIG_DFL);
+            cancelarExecucao = nullptr;
+        }
+    } restaura;
+
     if (!agente.Janela.FormActivate()) return SaidaConfiguracao;
     if (!Diagnostico::Prepara(agente)) return SaidaConfiguracao;
     agente.Atualizacao.Atualiza_NET();
