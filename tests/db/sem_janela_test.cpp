@@ -18,30 +18,11 @@ namespace kv {
 namespace {
 
 using teste::ProgramaTeste;
-
-struct Saida {
-    int codigo;
-    std::string ultimaLinha;  // of stdout
-    std::string erros;        // stderr
-};
+using teste::RodaPrograma;
 
 std::string Le(const std::filesystem::path& p) {
     std::ifstream f(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-
-Saida Roda(const ProgramaTeste& programa, const std::string& argumentos) {
-    const auto saida = programa.Pasta() / "stdout.txt";
-    const auto erros = programa.Pasta() / "stderr.txt";
-    const std::string comando = std::string("'") + KV_BINARY + "' " + argumentos + " --folder '" +
-                                programa.Pasta().string() + "' >'" + saida.string() + "' 2>'" +
-                                erros.string() + "'";
-    const int estado = std::system(comando.c_str());
-    std::string texto = Le(saida);
-    while (!texto.empty() && texto.back() == '\n') texto.pop_back();
-    const auto quebra = texto.rfind('\n');
-    return {WIFEXITED(estado) ? WEXITSTATUS(estado) : -1,
-            quebra == std::string::npos ? texto : texto.substr(quebra + 1), Le(erros)};
 }
 
 class SemJanelaTest : public ::testing::Test {
@@ -58,11 +39,11 @@ protected:
 };
 
 TEST_F(SemJanelaTest, RunPrintsTheOutcomeAndExitsWithItsCode) {
-    auto r = Roda(programa, "--run /W");
+    auto r = RodaPrograma(programa, "--run /W");
     EXPECT_EQ(r.codigo, 0) << r.erros;
     EXPECT_EQ(r.ultimaLinha, "Atualização OK - 1 Registros processados, 1 Inc, 0 Alt");
     EXPECT_NE(r.erros.find("Atualizando Parametros"), std::string::npos) << r.erros;
-    r = Roda(programa, "--run '\\W'");
+    r = RodaPrograma(programa, "--run '\\W'");
     EXPECT_EQ(r.ultimaLinha, "Atualização OK - 1 Registros processados, 0 Inc, 0 Alt");
     EXPECT_EQ(FilaRestante(), 0u);
 }
@@ -70,20 +51,20 @@ TEST_F(SemJanelaTest, RunPrintsTheOutcomeAndExitsWithItsCode) {
 TEST_F(SemJanelaTest, PortalDownErrorAndBadConfigurationHaveTheirOwnCodes) {
     // An error in the middle of the export: the row stays, the outcome says so.
     programa.Portal.Executa({"DROP TABLE KVTBCO"});
-    auto r = Roda(programa, "--run /W");
+    auto r = RodaPrograma(programa, "--run /W");
     EXPECT_EQ(r.codigo, 2) << r.erros;
     EXPECT_EQ(r.ultimaLinha.rfind("Falha na última Atualização - ", 0), 0u) << r.ultimaLinha;
     EXPECT_NE(r.erros.find("KVTBCO"), std::string::npos) << r.erros;
     EXPECT_EQ(FilaRestante(), 1u);
 
     std::filesystem::rename(programa.Portal.Arquivo(), programa.Pasta() / "guardado.fdb");
-    r = Roda(programa, "--run /W");
+    r = RodaPrograma(programa, "--run /W");
     EXPECT_EQ(r.codigo, 1) << r.erros;
     EXPECT_NE(r.erros.find("VardelN"), std::string::npos) << r.erros;
     EXPECT_EQ(r.erros.find(std::string(teste::BancoTeste::kSenha)), std::string::npos);
 
     std::filesystem::remove(programa.Pasta() / "KvNETw8.ini");
-    r = Roda(programa, "--run /W");
+    r = RodaPrograma(programa, "--run /W");
     EXPECT_EQ(r.codigo, 3);
     EXPECT_NE(r.erros.find("KvNETw8.ini"), std::string::npos) << r.erros;
 }
