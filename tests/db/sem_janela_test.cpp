@@ -91,5 +91,36 @@ TEST_F(SemJanelaTest, ServiceStopsCleanlyOnSigterm) {
     EXPECT_EQ(WEXITSTATUS(estado), 0);
 }
 
+// The embedded engine has SIGTERM handlers of its own that close every connection: a stop
+// request in the middle of a run must still end it after the row in hand, not with
+// "connection shutdown" and a failed run.
+TEST_F(SemJanelaTest, RunStopsAfterTheRowInHandOnSigterm) {
+    programa.Dados.Executa(
+        {"EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 20000) DO BEGIN "
+         "INSERT INTO KVWNET (CODGRU, SUBGRU, CODIG1) VALUES ('1', 'BCO', '001'); I = I + 1; "
+         "END END"});
+    const auto saida = programa.Pasta() / "execucao.txt";
+    const auto erros = programa.Pasta() / "execucao-erros.txt";
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::freopen(erros.c_str(), "w", stderr);
+        std::freopen(saida.c_str(), "w", stdout);
+        ::execl(KV_BINARY, KV_BINARY, "--run", "/W", "--folder", programa.Pasta().c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    for (int i = 0; i < 300 && Le(erros).find("BCO") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ::kill(pid, SIGTERM);
+    int estado = 0;
+    ::waitpid(pid, &estado, 0);
+    ASSERT_TRUE(WIFEXITED(estado)) << "ended by a signal";
+    EXPECT_EQ(WEXITSTATUS(estado), 0) << Le(erros);
+    EXPECT_EQ(Le(erros).find("shutdown"), std::string::npos) << Le(erros);
+    EXPECT_EQ(Le(saida).rfind("Atualiza\xC3\xA7\xC3\xA3o OK", 0), 0u) << Le(saida);
+    EXPECT_GT(FilaRestante(), 1u);  // stopped in the middle
+}
+
 }  // namespace
 }  // namespace kv
