@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Builds with AddressSanitizer and UBSan and runs the unit and database tests under them.
+# Builds with AddressSanitizer and UBSan (no GUI) and runs the unit and database tests under
+# them. The database tests that need a server use the one the caller gives (KV_TEST_SERVER,
+# KV_TEST_SERVER_PASSWORD, KV_TEST_SERVER_DIR, as scripts/test.sh exports them) or one started
+# here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,12 +11,20 @@ BUILD=${BUILD_DIR:-build-asan}
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Debug -DKV_WERROR=ON -DKV_SANITIZE=ON -DKV_GUI=OFF >/dev/null
 cmake --build "$BUILD" -j"$(nproc)" --target kv_unit_tests kv_db_tests kvnetw8
 
+source scripts/firebird-server.sh
 # The embedded Firebird engine loads ICU, whose own allocations live until exit.
 supressoes=$(mktemp)
-trap 'rm -f "$supressoes"' EXIT
-echo "leak:libicuuc" >"$supressoes"
-export LSAN_OPTIONS="suppressions=$supressoes"
+trap 'kv_server_stop; rm -f "$supressoes"' EXIT
+kv_server_start
+# The dynamic loader's own lists of a loaded library's dependencies live until exit too.
+printf 'leak:libicuuc\nleak:_dl_map_object_deps\n' >"$supressoes"
+# use_tls=0: the leak checker's own tracer crashes at exit reading the thread's dynamic TLS
+# list once a failed embedded open has loaded and dropped modules (a missing database file);
+# without TLS as roots it may report more, never less.
+export LSAN_OPTIONS="suppressions=$supressoes:use_tls=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
-"$BUILD/tests/kv_unit_tests"
-"$BUILD/tests/kv_db_tests"
+# One process per test, as many at once as there are cores: the database tests mostly wait for
+# the disk, so this takes far less than one process running them in turn.
+cd "$BUILD"
+ctest --output-on-failure -j"$(nproc)" --timeout 900

@@ -57,7 +57,8 @@ suite() {
 }
 
 demo() {
-    local agente=$1 pasta
+    local agente pasta
+    agente=$(realpath "$1")
     pasta=$(mktemp -d /tmp/kvsegredos.XXXXXX)
     LIMPA+=("$pasta")
     # Known values, made afresh: none of them may come back out.

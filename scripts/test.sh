@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with warnings as errors and runs every test.
+# Installs what is missing, builds with warnings as errors and runs every test; then sweeps the
+# tests' and the demo's output and files for the passwords they used, and runs the unit and
+# database tests again under AddressSanitizer and UBSan (scripts/sanitize.sh, build folder
+# SANITIZE_BUILD_DIR, default build-asan; KV_SANITIZE_STEP=off leaves that step out).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,8 +13,18 @@ cmake --build "$BUILD" -j"$(nproc)"
 
 # The database tests that need a server get one on 127.0.0.1, started and stopped here.
 source scripts/firebird-server.sh
-trap kv_server_stop EXIT
+TESTES_TMP=$(mktemp -d /tmp/kvtestes.XXXXXX)
+SAIDA=$(mktemp /tmp/kvtestes-saida.XXXXXX)
+trap 'kv_server_stop; rm -rf "$TESTES_TMP" "$SAIDA"' EXIT
 kv_server_start
 
-cd "$BUILD"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" --timeout 600
+# The tests make their folders under TMPDIR: what they leave behind is swept below.
+(cd "$BUILD" && TMPDIR="$TESTES_TMP" QT_QPA_PLATFORM=offscreen \
+    ctest --output-on-failure -j"$(nproc)" --timeout 600) 2>&1 | tee "$SAIDA"
+
+bash scripts/segredos-test.sh suite "$BUILD" "$TESTES_TMP" "$SAIDA"
+bash scripts/segredos-test.sh demo "$BUILD/src/kvnetw8"
+
+if [ "${KV_SANITIZE_STEP:-on}" != off ]; then
+    BUILD_DIR=${SANITIZE_BUILD_DIR:-build-asan} bash scripts/sanitize.sh
+fi
