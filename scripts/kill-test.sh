@@ -1,68 +1,115 @@
 #!/usr/bin/env bash
-# Crash safety: kills `kvnetw8 --run` with SIGKILL at random moments on a generated payroll,
-# lets final runs finish, and compares the portal with the portal of uninterrupted runs on the
-# same data. Nothing may be lost: identical rows, and an empty queue at the end.
+# Crash safety: kills `kvnetw8 --run` with SIGKILL on a generated payroll, lets final runs
+# finish, and compares the portal with the portal of uninterrupted runs on the same data.
+# Nothing may be lost: identical rows, and an empty queue at the end.
 #
-#   scripts/kill-test.sh [KILLS] [COMPANIES EMPLOYEES_PER_COMPANY QUEUE_ROWS]   (20 3 40 3000)
+#   scripts/kill-test.sh [KILLS] [COMPANIES EMPLOYEES_PER_COMPANY QUEUE_ROWS]   (12 5 100 20000)
+#
+# Two rounds, each on both copies:
+#   1. the month-end queue into an empty portal: KILLS kills at random moments, then 4 kills
+#      each while a run inserts a calculation's financial entries (KVMFIN);
+#   2. one record in ten changed (bench/muda.sql) and one employee in ten gone from the payroll,
+#      their rows queued again: 4 kills each right after a run deleted a calculation's entries
+#      (before or while it inserts them again) and in an employee's removal.
+# A targeted kill watches the statements the run sends to the portal (KVNETW8_RASTRO_SQL) and
+# fires once a chosen one was sent; each kill prints the last statement the run sent.
 #
 # Not part of the test suite: it takes minutes. The databases keep forced writes on, as in
 # production, so a killed process loses nothing that was committed.
 set -euo pipefail
 RAIZ=$(cd "$(dirname "$0")/.." && pwd)
-MORTES=${1:-20} NC=${2:-3} NE=${3:-40} NQ=${4:-3000}
+MORTES=${1:-12} NC=${2:-5} NE=${3:-100} NQ=${4:-20000}
 AGENTE=${KVNETW8:-$RAIZ/build/src/kvnetw8}
 TRABALHO=$(mktemp -d /tmp/kvmortes.XXXXXX)
-trap 'rm -rf "$TRABALHO"' EXIT
+# Kept when the portals differ, with the statements every run of the killed copy sent.
+trap '[ "${MANTER:-}" = 1 ] || rm -rf "$TRABALHO"' EXIT
 [ -x "$AGENTE" ] || { echo "build the agent first (scripts/test.sh or scripts/demo.sh)" >&2; exit 3; }
 
-bash "$RAIZ/bench/gera.sh" "$TRABALHO/base" "$NC" "$NE" "$NQ" >/dev/null
-for banco in VardelD VardelP VardelN; do gfix -write sync -user SYSDBA "$TRABALHO/base/$banco.FDB"; done
-echo "INSERT INTO KVWNET SELECT * FROM BENCH_FILA; COMMIT;" |
-    isql-fb -q -sql_dialect 1 "$TRABALHO/base/VardelD.FDB"
-
-copia() {  # a program folder of its own, with the group file pointing at its own databases
-    cp -r "$TRABALHO/base" "$TRABALHO/$1"
-    sed -i "s#$TRABALHO/base#$TRABALHO/$1#g" "$TRABALHO/$1"/*.ini "$TRABALHO/$1"/*.txt 2>/dev/null || true
-}
-fila() {
-    echo "SELECT COUNT(*) FROM KVWNET;" | isql-fb -q "$1/VardelD.FDB" | awk 'NF==1 && $1 ~ /^[0-9]+$/ {print $1}'
-}
+# shellcheck source=dados-gerados.sh
+source "$RAIZ/scripts/dados-gerados.sh"
+kv_gera_dados "$RAIZ" "$TRABALHO/base" "$NC" "$NE" "$NQ"
+copia() { kv_copia "$TRABALHO/base" "$TRABALHO/$1"; }
 # Runs until the queue is empty (rows that wrote stay for one more run).
 termina() {
     local i
     for i in 1 2 3 4 5 6; do
-        "$AGENTE" --run /W --folder "$1" >/dev/null 2>&1 || true
-        [ "$(fila "$1")" = 0 ] && return 0
+        KVNETW8_RASTRO_SQL=${2:-} "$AGENTE" --run /W --folder "$1" >/dev/null 2>&1 || true
+        [ "$(kv_fila "$1")" = 0 ] && return 0
     done
-    echo "queue of $1 not empty after 6 runs: $(fila "$1") rows" >&2
+    echo "queue of $1 not empty after 6 runs: $(kv_fila "$1") rows" >&2
     return 1
 }
-despeja() {  # every portal table, rows sorted
-    local tabelas t
-    tabelas=$(echo "SELECT TRIM(RDB\$RELATION_NAME) FROM RDB\$RELATIONS WHERE RDB\$SYSTEM_FLAG=0 ORDER BY 1;" |
-        isql-fb -q "$1/VardelN.FDB" | awk 'NF==1 && $1 ~ /^KV/')
-    for t in $tabelas; do
-        echo "== $t"
-        echo "SET LIST ON; SELECT * FROM $t;" | isql-fb -q "$1/VardelN.FDB" |
-            awk 'BEGIN{RS=""; FS="\n"} {gsub(/[ ]+/," "); n=split($0,a,"\n"); s=""; for(i=1;i<=n;i++) s=s a[i] "|"; print s}' | sort
-    done
+despeja() { kv_despeja "CONNECT '$1/VardelN.FDB';"; }
+
+rodada=0 mortos=0
+# mata [PATTERN MAX]: one run of the killed copy, killed as soon as it has sent N portal
+# statements matching the extended regular expression PATTERN (N random, 1 to MAX), or after a
+# random 0.3 to 4.3 s without a PATTERN.
+mata() {
+    local padrao=${1:-} antes rastro pid sub ultima n rc
+    n=$((RANDOM % ${2:-1} + 1))
+    antes=$(kv_fila "$TRABALHO/mortes")
+    rodada=$((rodada + 1))
+    rastro="$TRABALHO/rastro-$rodada.sql"
+    : >"$rastro"
+    # The run is a child of a quiet subshell, which keeps the shell's "Killed" notices out.
+    (
+        KVNETW8_RASTRO_SQL="$rastro" "$AGENTE" --run /W --folder "$TRABALHO/mortes" >/dev/null 2>&1 &
+        echo $! >"$TRABALHO/pid"
+        rc=0
+        wait $! || rc=$?
+        echo "$rc" >"$TRABALHO/rc"
+    ) 2>/dev/null &
+    sub=$!
+    until [ -s "$TRABALHO/pid" ]; do sleep 0.01; done
+    pid=$(cat "$TRABALHO/pid")
+    if [ -z "$padrao" ]; then
+        sleep "$(awk -v s=$RANDOM 'BEGIN{srand(s); printf "%.2f", 0.3 + rand()*4}')"
+        kill -KILL "$pid" 2>/dev/null || true
+    else
+        # tail follows the trace as the run writes it (looking every 10 ms, as it cannot always
+        # be told of writes) and ends with the run; awk kills the run the moment the Nth
+        # matching statement arrives.
+        tail -s 0.01 -n +1 -f --pid="$pid" "$rastro" 2>/dev/null |
+            awk -v p="$padrao" -v n="$n" -v pid="$pid" \
+                '$0 ~ p && ++c >= n { system("kill -KILL " pid); exit }' || true
+    fi
+    wait "$sub"
+    rc=$(cat "$TRABALHO/rc")
+    rm -f "$TRABALHO/pid" "$TRABALHO/rc"
+    if [ "$rc" = 137 ]; then
+        mortos=$((mortos + 1))
+        ultima=$(tail -n 1 "$rastro" | cut -c1-90)
+        echo "  kill $mortos: queue rows $antes -> $(kv_fila "$TRABALHO/mortes"); cut off at: ${ultima:-(before its first portal statement)}"
+    else
+        echo "  run $rodada ended before the kill (pattern ${padrao:-none}); queue rows $antes -> $(kv_fila "$TRABALHO/mortes")"
+    fi
 }
 
 copia referencia
 copia mortes
 termina "$TRABALHO/referencia"
 
-echo "queue rows: $(fila "$TRABALHO/mortes"); killing $MORTES runs at random moments"
-mortos=0
-for ((k = 1; k <= MORTES; k++)); do
-    "$AGENTE" --run /W --folder "$TRABALHO/mortes" >/dev/null 2>&1 &
-    pid=$!
-    sleep "$(awk -v s=$RANDOM 'BEGIN{srand(s); printf "%.2f", 0.3 + rand()*4}')"
-    if kill -KILL "$pid" 2>/dev/null; then mortos=$((mortos + 1)); fi
-    wait "$pid" 2>/dev/null || true
-    echo "  kill $k: queue rows left $(fila "$TRABALHO/mortes")"
+echo "round 1: queue rows $(kv_fila "$TRABALHO/mortes"), empty portal"
+for ((k = 1; k <= MORTES; k++)); do mata; done
+for k in 1 2 3 4; do mata '^INSERT INTO KVMFIN' 300; done
+termina "$TRABALHO/mortes" "$TRABALHO/rastro-final-1.sql"
+
+# Round 2: changes, and employees whose registration ends in 7 gone from the payroll.
+for copia in referencia mortes; do
+    {
+        cat "$RAIZ/bench/muda.sql"
+        echo "DELETE FROM KVCCAD WHERE MOD(CAST(CODCAD AS INTEGER), 10) = 7;"
+        echo "INSERT INTO KVWNET SELECT * FROM BENCH_FILA WHERE CODGRU = '5' AND MOD(CAST(CODIG2 AS INTEGER), 10) = 7;"
+        echo "COMMIT;"
+    } | isql-fb -q -sql_dialect 1 -ch UTF8 "$TRABALHO/$copia/VardelD.FDB"
 done
-termina "$TRABALHO/mortes"
+termina "$TRABALHO/referencia"
+echo "round 2: queue rows $(kv_fila "$TRABALHO/mortes"), records changed and employees removed"
+for k in 1 2 3 4; do mata '^DELETE FROM KVMFIN' 15; done
+# An employee's removal starts with this delete, then 22 more tables.
+for k in 1 2 3 4; do mata "^DELETE FROM KVCCAD WHERE CODEMP='[0-9]+' AND CODCAD='[0-9]+';" 8; done
+termina "$TRABALHO/mortes" "$TRABALHO/rastro-final-2.sql"
 
 despeja "$TRABALHO/referencia" >"$TRABALHO/referencia.txt"
 despeja "$TRABALHO/mortes" >"$TRABALHO/mortes.txt"
@@ -70,6 +117,7 @@ if diff -q "$TRABALHO/referencia.txt" "$TRABALHO/mortes.txt" >/dev/null; then
     echo "OK: $mortos runs killed mid-way; portal identical to uninterrupted runs ($(wc -l <"$TRABALHO/referencia.txt") lines), queue empty"
 else
     diff "$TRABALHO/referencia.txt" "$TRABALHO/mortes.txt" | head -20
-    echo "FAILED: the portal differs after $mortos kills" >&2
+    MANTER=1
+    echo "FAILED: the portal differs after $mortos kills; the databases and the statements are in $TRABALHO" >&2
     exit 1
 fi

@@ -48,30 +48,11 @@ kv_server_start >/dev/null
 PORTA=${KV_TEST_SERVER#*/}
 PORTAL_REMOTO="$KV_TEST_SERVER:$KV_TEST_SERVER_DIR/vardeln.fdb"
 
-bash "$RAIZ/bench/gera.sh" "$TRABALHO/base" "$NC" "$NE" "$NQ" >/dev/null
-for banco in VardelD VardelP VardelN; do gfix -write sync -user SYSDBA "$TRABALHO/base/$banco.FDB"; done
-echo "INSERT INTO KVWNET SELECT * FROM BENCH_FILA; COMMIT;" |
-    isql-fb -q -sql_dialect 1 "$TRABALHO/base/VardelD.FDB"
-
-copia() { # a program folder of its own, with the group file pointing at its own databases
-    cp -r "$TRABALHO/base" "$TRABALHO/$1"
-    sed -i "s#$TRABALHO/base#$TRABALHO/$1#g" "$TRABALHO/$1"/*.ini "$TRABALHO/$1"/*.txt 2>/dev/null || true
-}
-fila() { # queue rows; empty when the file is busy (a run holds it)
-    echo "SELECT COUNT(*) FROM KVWNET;" | isql-fb -q "$1/VardelD.FDB" 2>/dev/null |
-        awk 'NF==1 && $1 ~ /^[0-9]+$/ {print $1}'
-}
-despeja() { # every portal table, rows sorted; $1 is the CONNECT statement
-    local tabelas t
-    tabelas=$(printf '%s\nSELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG=0 ORDER BY 1;\n' "$1" |
-        isql-fb -q | awk 'NF==1 && $1 ~ /^KV/')
-    [ -n "$tabelas" ] || return 1
-    for t in $tabelas; do
-        echo "== $t"
-        printf '%s\nSET LIST ON; SELECT * FROM %s;\n' "$1" "$t" | isql-fb -q |
-            awk 'BEGIN{RS=""; FS="\n"} {gsub(/[ ]+/," "); n=split($0,a,"\n"); s=""; for(i=1;i<=n;i++) s=s a[i] "|"; print s}' | sort
-    done
-}
+# shellcheck source=dados-gerados.sh
+source "$RAIZ/scripts/dados-gerados.sh"
+kv_gera_dados "$RAIZ" "$TRABALHO/base" "$NC" "$NE" "$NQ"
+copia() { kv_copia "$TRABALHO/base" "$TRABALHO/$1"; }
+despeja() { kv_despeja "$@"; }
 linhas() { grep -c . "$TRABALHO/saida.txt" || true; }
 # Waits for outcome line number $1 of the service (a run ends within $2 seconds).
 espera_execucao() {
@@ -101,9 +82,9 @@ copia servidor
 echo "reference: --run '\\W' until the queue is empty"
 for i in 1 2 3 4 5 6; do
     "$AGENTE" --run /W --folder "$TRABALHO/referencia" >/dev/null 2>&1 || true
-    [ "$(fila "$TRABALHO/referencia")" = 0 ] && break
+    [ "$(kv_fila "$TRABALHO/referencia")" = 0 ] && break
 done
-[ "$(fila "$TRABALHO/referencia")" = 0 ] || falha "the reference queue is not empty after 6 runs"
+[ "$(kv_fila "$TRABALHO/referencia")" = 0 ] || falha "the reference queue is not empty after 6 runs"
 
 # The portal moves to the server; the local file goes so that no run can use it by mistake.
 install -o firebird -g firebird -m 0660 "$TRABALHO/servidor/VardelN.FDB" "$KV_TEST_SERVER_DIR/vardeln.fdb"
@@ -116,7 +97,7 @@ rm "$TRABALHO/servidor/VardelN.FDB"
 for dia in SEG TER QUA QUI SEX SAB DOM; do
     sed -i "s/^$dia=.*/$dia=SIM das 00:00 as 23:59 a cada 00:01 hrs\r/" "$TRABALHO/servidor/KvNETw8.ini"
 done
-FILA_INICIAL=$(fila "$TRABALHO/servidor")
+FILA_INICIAL=$(kv_fila "$TRABALHO/servidor")
 
 "$AGENTE" --service /I --folder "$TRABALHO/servidor" >"$TRABALHO/saida.txt" 2>"$TRABALHO/progresso.txt" &
 PID=$!
@@ -145,7 +126,7 @@ echo "  run 2 (server down): $r2"
 [[ $r2 == "Falha na última Atualização"* ]] || falha "run 2 did not report the failure"
 echo "  reasons given: $(grep -c -e 'interrompida por um erro' -e '^Não foi possível abrir o banco (VardelN)' "$TRABALHO/progresso.txt" || true) lines, e.g.:"
 grep -e '^Não foi possível abrir o banco (VardelN)' -e 'interrompida' -A1 "$TRABALHO/progresso.txt" | head -4 | mascara | sed 's/^/    /'
-QUEUE_APOS=$(fila "$TRABALHO/servidor")
+QUEUE_APOS=$(kv_fila "$TRABALHO/servidor")
 sleep 1
 kill -0 "$PID" 2>/dev/null || falha "the service ended while the server was down"
 
@@ -157,7 +138,7 @@ while ((n < 10)); do
     r=$(espera_execucao "$n" 600)
     sleep 3 # the service re-reads its settings after a run
     q=""
-    for i in 1 2 3 4 5; do q=$(fila "$TRABALHO/servidor") && [ -n "$q" ] && break; sleep 1; done
+    for i in 1 2 3 4 5; do q=$(kv_fila "$TRABALHO/servidor") && [ -n "$q" ] && break; sleep 1; done
     echo "  run $n: $r; queue rows left: ${q:-?}"
     [[ $r == "Atualização OK"* ]] || falha "run $n after the restart did not succeed"
     [ "$q" = 0 ] && { convergiu=$n; break; }
