@@ -69,6 +69,7 @@ const std::vector<std::string> CodigosRuins = {
     "0'01",  // bank 001 without its quote
     "1'23",  // registration 123 without its quote
     "1'0",   // job 10 without its quote
+    "00'01",  // company 0001 without its quote
 };
 
 // Queue rows of every group; "#" stands for the bad code.
@@ -147,8 +148,11 @@ TEST_F(EntradaRuimTest, QueueCodesWithQuotesAndSqlTouchNoOtherRecord) {
         recusadas.push_back(f.Condicao);
     }
     // Every other row named no record it could write and left the queue; nothing else did.
+    // Holiday codes are read as dates; "00'01" without its quote is one the portal takes, so
+    // that holiday is missing on both sides and its row leaves too.
     for (const auto& codigo : CodigosRuins)
-        if (!codigo.empty()) restantes.push_back("1|FER|0001|" + codigo + "||||");
+        if (!codigo.empty() && codigo != "00'01")
+            restantes.push_back("1|FER|0001|" + codigo + "||||");
     Esperado ficaram = Fila();
     std::sort(ficaram.begin(), ficaram.end());
     std::sort(restantes.begin(), restantes.end());
