@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 
 #include "support/programa_teste.h"
@@ -13,12 +11,8 @@
 namespace kv {
 namespace {
 
+using teste::LeArquivo;
 using teste::ProgramaTeste;
-
-std::string LeArquivo(const std::filesystem::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
 
 class RunTest : public ::testing::Test {
 protected:

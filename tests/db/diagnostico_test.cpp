@@ -6,20 +6,14 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 #include "support/programa_teste.h"
 
 namespace kv {
 namespace {
 
+using teste::LeArquivo;
 using teste::ProgramaTeste;
-
-std::string Le(const std::filesystem::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
 
 class DiagnosticoTest : public ::testing::Test {
   protected:
@@ -47,23 +41,23 @@ class DiagnosticoTest : public ::testing::Test {
 TEST_F(DiagnosticoTest, TraceHoldsThePortalStatementsOwnerOnlyAndCountsGoToStderr) {
     // A first run inserts the bank (and brings the portal to the agent's schema); the payroll
     // then renames it, so the measured run sends exactly one statement to the portal.
-    ASSERT_EQ(Roda(""), 0) << Le(Erros());
-    EXPECT_EQ(Le(Erros()).find("Contagem"), std::string::npos);
+    ASSERT_EQ(Roda(""), 0) << LeArquivo(Erros());
+    EXPECT_EQ(LeArquivo(Erros()).find("Contagem"), std::string::npos);
     programa.Dados.Executa(
         {"UPDATE KVTBCO SET DESCRI='BANCO NOVO' WHERE CODBAN='001'",
          "INSERT INTO KVWNET (CODGRU, SUBGRU, CODIG1) VALUES ('1', 'BCO', '001')"});
 
     const auto rastro = programa.Pasta() / "rastro.sql";
     ASSERT_EQ(Roda("KVNETW8_RASTRO_SQL='" + rastro.string() + "' KVNETW8_CONTAGEM=1"), 0)
-        << Le(Erros());
-    const std::string texto = Le(rastro);
+        << LeArquivo(Erros());
+    const std::string texto = LeArquivo(rastro);
     // The portal's statements only: nothing of the payroll side (the queue row's delete).
     EXPECT_EQ(texto, "UPDATE KVTBCO  SET DESCRI='BANCO NOVO' WHERE CODBAN='001';\nCOMMIT;\n");
     struct stat st {};
     ASSERT_EQ(::stat(rastro.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
-    const std::string erros = Le(Erros());
+    const std::string erros = LeArquivo(Erros());
     EXPECT_NE(erros.find("Contagem VardelD: "), std::string::npos) << erros;
     EXPECT_NE(erros.find("Contagem VardelP: "), std::string::npos) << erros;
     const auto portal = erros.find("Contagem VardelN: ");
@@ -77,7 +71,7 @@ TEST_F(DiagnosticoTest, TraceHoldsThePortalStatementsOwnerOnlyAndCountsGoToStder
 TEST_F(DiagnosticoTest, TraceThatCannotBeWrittenStopsBeforeTheRun) {
     const auto rastro = programa.Pasta() / "nao-existe" / "rastro.sql";
     EXPECT_EQ(Roda("KVNETW8_RASTRO_SQL='" + rastro.string() + "'"), 3);
-    EXPECT_NE(Le(Erros()).find("KVNETW8_RASTRO_SQL"), std::string::npos) << Le(Erros());
+    EXPECT_NE(LeArquivo(Erros()).find("KVNETW8_RASTRO_SQL"), std::string::npos) << LeArquivo(Erros());
     EXPECT_EQ(FilaRestante(), 1u);
 }
 

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -19,16 +18,12 @@ namespace {
 using teste::BancoTeste;
 using teste::EscreveArquivo;
 using teste::InsertFila;
+using teste::LeArquivo;
 using teste::Linhas;
 using teste::Literal;
 using teste::ProgramaTeste;
 using teste::Retrato;
 using Esperado = std::vector<std::string>;
-
-std::string LeArquivo(const std::filesystem::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
 
 class EntradaRuimTest : public ::testing::Test {
   protected:

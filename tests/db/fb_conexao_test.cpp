@@ -5,8 +5,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 #include "support/banco_teste.h"
@@ -15,11 +13,7 @@ namespace kv {
 namespace {
 
 using teste::BancoTeste;
-
-std::string Le(const std::filesystem::path& arquivo) {
-    std::ifstream f(arquivo, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
+using teste::LeArquivo;
 
 std::string Conta(Conexao& c, const std::string& tabela) {
     auto cur = c.Selecionar("SELECT COUNT(*) AS N FROM " + tabela);
@@ -355,7 +349,7 @@ TEST(Conexao, RastroGuardaSoOsComandosExecutados) {
     c.Executar("COMMIT");
     c.DefineRastro({});
     c.Executar("INSERT INTO T VALUES (2)");
-    EXPECT_EQ(Le(arquivo), "CREATE TABLE T (A INTEGER);\nINSERT INTO T VALUES (1);\nCOMMIT;\n");
+    EXPECT_EQ(LeArquivo(arquivo), "CREATE TABLE T (A INTEGER);\nINSERT INTO T VALUES (1);\nCOMMIT;\n");
     struct stat st {};
     ASSERT_EQ(::stat(arquivo.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -375,7 +369,7 @@ TEST(Conexao, RastroEscondeValoresDeColunasDeSenha) {
         "UPDATE KVCCAD SET senha = 'segredoD' WHERE SENHA='segredoE'",
     };
     for (const char* s : comandos) c.Executar(s);
-    const std::string rastro = Le(arquivo);
+    const std::string rastro = LeArquivo(arquivo);
     for (const char* segredo : {"segredoA", "segredo''B", "segredoC", "segredoD", "segredoE"}) {
         EXPECT_EQ(rastro.find(segredo), std::string::npos) << segredo << " em " << rastro;
     }

@@ -8,8 +8,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "support/programa_teste.h"
@@ -17,13 +15,9 @@
 namespace kv {
 namespace {
 
+using teste::LeArquivo;
 using teste::ProgramaTeste;
 using teste::RodaPrograma;
-
-std::string Le(const std::filesystem::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
 
 class SemJanelaTest : public ::testing::Test {
 protected:
@@ -81,9 +75,9 @@ TEST_F(SemJanelaTest, ServiceStopsCleanlyOnSigterm) {
         ::_exit(127);
     }
     // Wait (bounded) until the service has read its configuration and computed its next run.
-    for (int i = 0; i < 300 && Le(erros).find("xima atualiza") == std::string::npos; ++i)
+    for (int i = 0; i < 300 && LeArquivo(erros).find("xima atualiza") == std::string::npos; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_NE(Le(erros).find("xima atualiza"), std::string::npos) << Le(erros);
+    EXPECT_NE(LeArquivo(erros).find("xima atualiza"), std::string::npos) << LeArquivo(erros);
     ::kill(pid, SIGTERM);
     int estado = 0;
     ::waitpid(pid, &estado, 0);
@@ -110,15 +104,15 @@ TEST_F(SemJanelaTest, RunStopsAfterTheRowInHandOnSigterm) {
                 static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    for (int i = 0; i < 300 && Le(erros).find("BCO") == std::string::npos; ++i)
+    for (int i = 0; i < 300 && LeArquivo(erros).find("BCO") == std::string::npos; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ::kill(pid, SIGTERM);
     int estado = 0;
     ::waitpid(pid, &estado, 0);
     ASSERT_TRUE(WIFEXITED(estado)) << "ended by a signal";
-    EXPECT_EQ(WEXITSTATUS(estado), 0) << Le(erros);
-    EXPECT_EQ(Le(erros).find("shutdown"), std::string::npos) << Le(erros);
-    EXPECT_EQ(Le(saida).rfind("Atualiza\xC3\xA7\xC3\xA3o OK", 0), 0u) << Le(saida);
+    EXPECT_EQ(WEXITSTATUS(estado), 0) << LeArquivo(erros);
+    EXPECT_EQ(LeArquivo(erros).find("shutdown"), std::string::npos) << LeArquivo(erros);
+    EXPECT_EQ(LeArquivo(saida).rfind("Atualiza\xC3\xA7\xC3\xA3o OK", 0), 0u) << LeArquivo(saida);
     EXPECT_GT(FilaRestante(), 1u);  // stopped in the middle
 }
 

@@ -122,6 +122,11 @@ void EscreveArquivo(const fs::path& arquivo, std::string_view conteudo) {
     if (!f) throw std::runtime_error("N\xE3o foi poss\xEDvel gravar " + arquivo.string());
 }
 
+std::string LeArquivo(const fs::path& arquivo) {
+    std::ifstream f(arquivo, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
 std::vector<std::string> SeparaComandosSql(std::string_view script) {
     std::vector<std::string> comandos;
     std::string terminador = ";";

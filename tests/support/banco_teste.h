@@ -31,6 +31,9 @@ class PastaTemporaria {
 // Writes `conteudo` byte for byte.
 void EscreveArquivo(const std::filesystem::path& arquivo, std::string_view conteudo);
 
+// The file's bytes; empty when it cannot be read.
+std::string LeArquivo(const std::filesystem::path& arquivo);
+
 // Splits a SQL script into statements ended by ';' (or by the terminator of SET TERM),
 // leaving out comments and the isql-only SET commands (SET SQL DIALECT, SET NAMES ...).
 // Literals keep their ';'.
