@@ -10,7 +10,7 @@ namespace kv {
 enum CodigoSaida {
     SaidaOK = 0,          // "Atualização OK"
     SaidaFalha = 1,       // "Falha na última Atualização": a database could not be opened
-    SaidaErro = 2,        // an error ended the run part-way
+    SaidaErro = 2,        // an error ended the run part-way, or the portal refused records
     SaidaConfiguracao = 3 // usage or configuration error: no run was attempted
 };
 
