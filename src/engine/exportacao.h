@@ -56,6 +56,10 @@ public:
     // ---- record comparison and statement builder ----
     // The value without apostrophes and double quotes.
     static std::string Texto_Alfa(const std::string& valor);
+    // A queue code Texto_Alfa would change: as a portal key it would name another record.
+    static bool PerdeAspas(const std::string& codigo) {
+        return codigo.find_first_of("'\"") != std::string::npos;
+    }
     bool Existe_Registro_VardelD();
     void Checa_registro_KvNet();
     // Insert mode without asking the portal, for a record whose portal rows this run has just

@@ -239,7 +239,7 @@ void Grupo2::Trata_KVTEMP() {
     // Portal keys lose their quotes, so "00'01" would be looked up as company 0001 and never
     // found by its own code: the row would wait for ever. No company can be written under
     // such a code, so the row is dropped without touching the portal.
-    if (Exportacao::Texto_Alfa(c1) != c1) return;
+    if (Exportacao::PerdeAspas(c1)) return;
     x_.Inicializa_Variaveis_NET();
     ctx_.TabelaNet = "KVTEMP";
     ctx_.CondicaoWhere = Exportacao::Condicao({{"CODEMP", c1}});

@@ -158,8 +158,7 @@ void Grupo5::Verifica_Grupo5() {
             AvancaProgresso();
             fila.Delete();
         } else if (codig1.size() > ctx_.CodEmp.Limite || codig2.size() > ctx_.CodCad.Limite ||
-                   Exportacao::Texto_Alfa(codig1) != codig1 ||
-                   Exportacao::Texto_Alfa(codig2) != codig2) {
+                   Exportacao::PerdeAspas(codig1) || Exportacao::PerdeAspas(codig2)) {
             // Company codes hold 4 characters and registrations 7, and portal keys lose their
             // quotes: cut short or unquoted, such a code could name another employee (the
             // payroll look-up would miss "1'23" and the removal would hit "123"), so the row is
