@@ -1,6 +1,6 @@
 # Sourced by scripts/kill-test.sh and scripts/server-stop-test.sh: a generated payroll in program
-# folders of their own, the queue left in each, and a portal dump that two folders can be
-# compared by.
+# folders of their own, the queue left in each, runs until it is empty, and a portal dump that
+# two folders can be compared by.
 
 # kv_gera_dados ROOT BASE COMPANIES EMPLOYEES_PER_COMPANY QUEUE_ROWS: bench/gera.sh's payroll in
 # the program folder BASE, forced writes on (as in production), the whole queue in KVWNET.
@@ -23,6 +23,19 @@ kv_copia() {
 kv_fila() {
     echo "SELECT COUNT(*) FROM KVWNET;" | isql-fb -q "$1/VardelD.FDB" 2>/dev/null |
         awk 'NF==1 && $1 ~ /^[0-9]+$/ {print $1}'
+}
+
+# kv_termina AGENT FOLDER [TRACE]: `--run` until the folder's queue is empty (a row whose
+# handling wrote stays for one more run); fails after 6 runs. TRACE receives the portal
+# statements.
+kv_termina() {
+    local i
+    for i in 1 2 3 4 5 6; do
+        KVNETW8_RASTRO_SQL=${3:-} "$1" --run /W --folder "$2" >/dev/null 2>&1 || true
+        [ "$(kv_fila "$2")" = 0 ] && return 0
+    done
+    echo "queue of $2 not empty after 6 runs: $(kv_fila "$2") rows" >&2
+    return 1
 }
 
 # kv_despeja CONNECT: every portal table of the database the CONNECT statement names, rows

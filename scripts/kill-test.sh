@@ -29,16 +29,7 @@ trap '[ "${MANTER:-}" = 1 ] || rm -rf "$TRABALHO"' EXIT
 source "$RAIZ/scripts/dados-gerados.sh"
 kv_gera_dados "$RAIZ" "$TRABALHO/base" "$NC" "$NE" "$NQ"
 copia() { kv_copia "$TRABALHO/base" "$TRABALHO/$1"; }
-# Runs until the queue is empty (rows that wrote stay for one more run).
-termina() {
-    local i
-    for i in 1 2 3 4 5 6; do
-        KVNETW8_RASTRO_SQL=${2:-} "$AGENTE" --run /W --folder "$1" >/dev/null 2>&1 || true
-        [ "$(kv_fila "$1")" = 0 ] && return 0
-    done
-    echo "queue of $1 not empty after 6 runs: $(kv_fila "$1") rows" >&2
-    return 1
-}
+termina() { kv_termina "$AGENTE" "$@"; }
 despeja() { kv_despeja "CONNECT '$1/VardelN.FDB';"; }
 
 rodada=0 mortos=0

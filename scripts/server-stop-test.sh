@@ -80,11 +80,7 @@ reinicia_servidor() { # the same server again: its folder, configuration, port a
 copia referencia
 copia servidor
 echo "reference: --run '\\W' until the queue is empty"
-for i in 1 2 3 4 5 6; do
-    "$AGENTE" --run /W --folder "$TRABALHO/referencia" >/dev/null 2>&1 || true
-    [ "$(kv_fila "$TRABALHO/referencia")" = 0 ] && break
-done
-[ "$(kv_fila "$TRABALHO/referencia")" = 0 ] || falha "the reference queue is not empty after 6 runs"
+kv_termina "$AGENTE" "$TRABALHO/referencia" || falha "the reference queue is not empty after 6 runs"
 
 # The portal moves to the server; the local file goes so that no run can use it by mistake.
 install -o firebird -g firebird -m 0660 "$TRABALHO/servidor/VardelN.FDB" "$KV_TEST_SERVER_DIR/vardeln.fdb"
