@@ -1,0 +1,39 @@
+// Inside the database layer only: one prepared statement of a connection, with the shapes of
+// the messages that carry its parameters and its rows.
+#pragma once
+
+#include <vector>
+
+#include "db/fb_cliente.h"
+#include "db/fb_cursor.h"
+
+namespace kv::detail {
+
+// How one column of a select is fetched and shown.
+struct Leitura {
+    unsigned tipo = 0;  // type in the fetched message (after coercion)
+    int escala = 0;
+    unsigned tamanho = 0;
+    unsigned deslocamento = 0;
+    unsigned deslocamentoNulo = 0;
+    bool flutuante32 = false;
+};
+
+// One prepared statement with the shapes of its messages.
+struct Preparado {
+    fb::Alca<fb::FB::IStatement> cmd;
+    // Parameters: as Firebird describes them, and as this layer sends them (every value as
+    // VARCHAR of the connection's character set, converted by the engine as a literal is).
+    fb::Alca<fb::FB::IMessageMetadata> entradaDescrita;
+    fb::Alca<fb::FB::IMessageMetadata> entrada;
+    std::vector<unsigned> capacidade;  // bytes each parameter of `entrada` holds
+    std::vector<unsigned> deslocamentos, deslocamentosNulo;
+    std::vector<unsigned char> mensagem;
+    // Columns of a select.
+    fb::Alca<fb::FB::IMessageMetadata> saida;
+    std::vector<Leitura> leituras;
+    std::vector<Coluna> colunas;
+    unsigned tamanhoSaida = 0;
+};
+
+}  // namespace kv::detail
