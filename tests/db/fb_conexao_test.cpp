@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
+#include <ostream>
+#include <string_view>
+#include <vector>
 
 #include "support/banco_teste.h"
 
@@ -238,6 +245,130 @@ TEST(Conexao, OutraConexaoMudaTabelaQueEstaLeuEApagaDepoisQueElaFecha) {
     EXPECT_NO_THROW(ddl.Executar("DROP TABLE T"));
 }
 
+// What Firebird itself makes of a statement's text: isql-fb runs it on one copy of a database,
+// the agent's layer on another, and each answer is an error or the rows a select gave.
+struct Resposta {
+    bool erro = false;
+    std::vector<std::string> linhas;
+    bool operator==(const Resposta&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& o, const Resposta& r) {
+    if (r.erro) return o << "erro";
+    o << "{";
+    for (const auto& l : r.linhas) o << " [" << l << "]";
+    return o << " }";
+}
+
+bool EhSelect(std::string_view sql) {
+    return sql.size() >= 6 &&
+           std::equal(sql.begin(), sql.begin() + 6, "SELECT", [](char a, char b) {
+               return std::toupper(static_cast<unsigned char>(a)) == b;
+           });
+}
+
+// isql's list output ("NAME   value" lines, a blank line before each row) as rows of "v1|v2".
+std::vector<std::string> LinhasDaListaDoIsql(const std::string& saida) {
+    std::vector<std::string> linhas;
+    std::string atual;
+    bool aberta = false;
+    std::size_t i = 0;
+    while (i <= saida.size()) {
+        std::size_t fim = saida.find('\n', i);
+        if (fim == std::string::npos) fim = saida.size();
+        std::string linha = saida.substr(i, fim - i);
+        i = fim + 1;
+        while (!linha.empty() && (linha.back() == ' ' || linha.back() == '\r')) linha.pop_back();
+        if (linha.empty()) {
+            if (aberta) linhas.push_back(atual);
+            atual.clear();
+            aberta = false;
+            continue;
+        }
+        const std::size_t espaco = linha.find(' ');
+        std::string valor;
+        if (espaco != std::string::npos) {
+            valor = linha.substr(linha.find_first_not_of(' ', espaco));
+        }
+        if (valor == "<null>") valor.clear();
+        atual += (aberta ? "|" : "") + valor;
+        aberta = true;
+    }
+    if (aberta) linhas.push_back(atual);
+    return linhas;
+}
+
+Resposta PeloIsql(const std::filesystem::path& banco, int dialeto, const std::string& sql) {
+    const auto pasta = banco.parent_path();
+    teste::EscreveArquivo(pasta / "comando.sql", "SET LIST ON;\n" + sql + ";\nCOMMIT;\n");
+    const std::string linha = "isql-fb -q -b -ch WIN1252 -sql_dialect " + std::to_string(dialeto) +
+                              " -i '" + (pasta / "comando.sql").string() + "' '" + banco.string() +
+                              "' >'" + (pasta / "saida.txt").string() + "' 2>'" +
+                              (pasta / "erros.txt").string() + "'";
+    const int status = std::system(linha.c_str());
+    // -b: 1 after the first refused statement; anything else is no answer from Firebird.
+    const int saida = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (saida != 0 && saida != 1) {
+        ADD_FAILURE() << "isql-fb terminou com " << saida << ": " << LeArquivo(pasta / "erros.txt");
+    }
+    Resposta r;
+    r.erro = saida != 0;
+    if (!r.erro && EhSelect(sql)) r.linhas = LinhasDaListaDoIsql(LeArquivo(pasta / "saida.txt"));
+    return r;
+}
+
+Resposta PeloAgente(Conexao& c, const std::string& sql) {
+    Resposta r;
+    try {
+        if (!EhSelect(sql)) {
+            c.Executar(sql);
+            return r;
+        }
+        auto cur = c.Selecionar(sql);
+        for (; !cur.Eof(); cur.Next()) {
+            std::string l;
+            for (std::size_t i = 0; i < cur.Colunas().size(); ++i)
+                l += (i ? "|" : "") + cur.Valor(i);
+            r.linhas.push_back(l);
+        }
+    } catch (const ErroBanco&) {
+        r.erro = true;
+    }
+    return r;
+}
+
+// Runs the statements of `forma` in turn through the layer (one connection, so that they share
+// its prepared forms) and through isql-fb, each on its own copy of `modelo`, whose table is R:
+// every statement's answer and the rows of R left behind must agree.
+void ComparaComIsql(const BancoTeste& modelo, const std::vector<std::string>& forma) {
+    SCOPED_TRACE(forma.back().substr(0, 100));
+    teste::PastaTemporaria pasta("kvforma");
+    const auto copia = [&](const char* nome) {
+        std::filesystem::copy_file(modelo.Arquivo(), pasta / nome);
+        auto p = modelo.Parametros();
+        p.Define(param::Database, (pasta / nome).string());
+        return p;
+    };
+    const auto doAgente = copia("agente.fdb");
+    const auto doIsql = copia("isql.fdb");
+    std::vector<Resposta> peloAgente, peloIsql;
+    {
+        Conexao c(doAgente);
+        c.Abrir();
+        for (const auto& sql : forma) peloAgente.push_back(PeloAgente(c, sql));
+    }
+    for (const auto& sql : forma) {
+        peloIsql.push_back(PeloIsql(pasta / "isql.fdb", modelo.Dialeto(), sql));
+    }
+    EXPECT_EQ(peloAgente, peloIsql);
+    const auto linhas = [](const ParametrosConexao& p) {
+        Conexao c(p);
+        c.Abrir();
+        return PeloAgente(c, "SELECT * FROM R ORDER BY C").linhas;
+    };
+    EXPECT_EQ(linhas(doAgente), linhas(doIsql));
+}
+
 // Statements that differ only in their quoted values share one prepared form with the values as
 // parameters. Each must give what its text gives: the cases are where a parameter behaves
 // otherwise than a literal.
@@ -292,6 +423,32 @@ TEST(Conexao, ValoresEntreAspasDaoOMesmoResultadoQueOTexto) {
         // A change of the table's columns is seen by the same connection at once.
         c.Executar("ALTER TABLE T ADD E VARCHAR(5)");
         EXPECT_EQ(c.Selecionar("SELECT * FROM T WHERE C = '0001'").Colunas().size(), 6u);
+
+        // Shapes of statements, each run by isql-fb and by the layer.
+        BancoTeste modelo(dialeto, "modelo.fdb");
+        modelo.Executa({
+            "CREATE TABLE R (C CHAR(4) NOT NULL, A INTEGER, N NUMERIC(9,2), V VARCHAR(200), "
+            "B BLOB SUB_TYPE 1, D DATE)",
+            "INSERT INTO R VALUES ('0001', 10, 1.25, 'um', 'blob', '2025-05-01')",
+            "INSERT INTO R VALUES ('0002', 3, NULL, 'dois', NULL, '2025-05-02')",
+            "INSERT INTO R VALUES ('0003', NULL, 7, NULL, NULL, NULL)",
+        });
+        const std::vector<std::vector<std::string>> formas = {
+            // Values compared, listed or assigned whole: these travel as parameters.
+            {"SELECT C FROM R WHERE C = '0001'"},
+            {"SELECT C FROM R WHERE '0002' = C OR V <> 'um'"},
+            {"SELECT C FROM R WHERE A = '3.4'"},
+            {"SELECT C FROM R WHERE A < '3.4' OR A >= '9.5'"},
+            {"SELECT C FROM R WHERE A IN ('3.4', '10') AND N <= '7'"},
+            {"SELECT C FROM R WHERE D = '2025-05-02' OR N = '1.254'"},
+            {"SELECT C FROM R WHERE A = (SELECT MAX(A) FROM R WHERE C <> '0001')"},
+            {"SELECT C FROM R WHERE D = DATE '2025-05-02' OR V = _WIN1252 'um'"},
+            {"UPDATE R SET V = 'novo', A = '2.6' WHERE C = '0002'"},
+            {"INSERT INTO R (C, A, N, V, D) VALUES ('0004', '7.5', '1.255', 'sete', '2025-05-04')"},
+            {"UPDATE OR INSERT INTO R (C, V) VALUES ('0001', 'x') MATCHING (C)"},
+            {"DELETE FROM R WHERE C IN ('0001', '0003')"},
+        };
+        for (const auto& forma : formas) ComparaComIsql(modelo, forma);
     }
 }
 
