@@ -43,10 +43,12 @@ std::vector<Token> Tokens(std::string_view sql) {
             ++i;
         } else if (c == '\'') {
             std::size_t j = i + 1;
+            bool aberto = false;
             for (;;) {
                 j = sql.find('\'', j);
                 if (j == std::string_view::npos) {
                     j = sql.size();
+                    aberto = true;
                     break;
                 }
                 if (j + 1 < sql.size() && sql[j + 1] == '\'') {
@@ -56,15 +58,15 @@ std::vector<Token> Tokens(std::string_view sql) {
                 ++j;
                 break;
             }
-            t.push_back({Token::Literal, i, j});
+            t.push_back({Token::Literal, i, j, aberto});
             i = j;
         } else if (EhLetraIdentificador(c)) {
             std::size_t j = i;
             while (j < sql.size() && EhLetraIdentificador(sql[j])) ++j;
-            t.push_back({Token::Nome, i, j});
+            t.push_back({Token::Nome, i, j, false});
             i = j;
         } else {
-            t.push_back({Token::Sinal, i, i + 1});
+            t.push_back({Token::Sinal, i, i + 1, false});
             ++i;
         }
     }
@@ -87,7 +89,8 @@ FormaComando SeparaLiterais(std::string_view sql) {
             continue;
         }
         if (tk.tipo != Token::Literal) continue;
-        if (tk.fim - tk.ini < 2 || sql[tk.fim - 1] != '\'') return inteiro;  // left open
+        // Left open, also where the text ends in an apostrophe: Firebird refuses it.
+        if (tk.aberto) return inteiro;
         ValorLiteral v;
         std::size_t ini = tk.ini;
         if (k > 0 && t[k - 1].tipo == Token::Nome) {

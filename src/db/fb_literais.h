@@ -14,6 +14,7 @@ struct Token {
     enum Tipo { Nome, Literal, Sinal } tipo;
     std::size_t ini;
     std::size_t fim;
+    bool aberto;  // a literal that the text ends inside ('abc'' is one: '' is an apostrophe)
 };
 
 // Names, quoted literals ('it''s' is one) and single signs; blanks dropped.
@@ -25,7 +26,7 @@ struct ValorLiteral {
 };
 
 struct FormaComando {
-    std::string texto;                 // the statement with '?' where each literal was
+    std::string texto;                  // the statement with '?' where each literal was
     std::vector<ValorLiteral> valores;  // in order
 };
 

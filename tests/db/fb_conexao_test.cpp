@@ -447,6 +447,10 @@ TEST(Conexao, ValoresEntreAspasDaoOMesmoResultadoQueOTexto) {
             {"INSERT INTO R (C, A, N, V, D) VALUES ('0004', '7.5', '1.255', 'sete', '2025-05-04')"},
             {"UPDATE OR INSERT INTO R (C, V) VALUES ('0001', 'x') MATCHING (C)"},
             {"DELETE FROM R WHERE C IN ('0001', '0003')"},
+            // A literal left open, also where the text ends in an apostrophe.
+            {"UPDATE R SET V = 'abc''"},
+            {"UPDATE R SET V = 'abc'' WHERE C = '0001'"},
+            {"UPDATE R SET V = '''"},
         };
         for (const auto& forma : formas) ComparaComIsql(modelo, forma);
     }

@@ -29,6 +29,9 @@ TEST(SeparaLiterais, SoLiteraisSimplesViramParametros) {
         {"SELECT * FROM T /* 'x' */ WHERE A = 'a'", "SELECT * FROM T /* 'x' */ WHERE A = 'a'", {}},
         {"INSERT INTO T VALUES (\"a\", 'b')", "INSERT INTO T VALUES (\"a\", 'b')", {}},
         {"SELECT * FROM T WHERE A = 'a", "SELECT * FROM T WHERE A = 'a", {}},
+        {"UPDATE T SET B = 'abc''", "UPDATE T SET B = 'abc''", {}},
+        {"UPDATE T SET B = '''", "UPDATE T SET B = '''", {}},
+        {"UPDATE T SET B = 'x' WHERE A = 'it''", "UPDATE T SET B = 'x' WHERE A = 'it''", {}},
     };
     for (const auto& c : casos) {
         const FormaComando f = SeparaLiterais(c.sql);
