@@ -360,8 +360,8 @@ void Sessao::Executar(std::string_view sql) {
                 Preparado& p = Guardado(st, tra.get(), f.texto, false);
                 preparou = true;
                 if (Entrada(st, tra.get(), p, f.valores)) {
-                    p.cmd->execute(&st, tra.get(), p.entrada.get(),
-                                   f.valores.empty() ? nullptr : p.mensagem.data(), nullptr,
+                    p.cmd->execute(&st, tra.get(), p.entrada.meta.get(),
+                                   f.valores.empty() ? nullptr : p.entrada.dados.data(), nullptr,
                                    nullptr);
                     tra->commit(&st);
                     tra.Solta();

@@ -211,14 +211,20 @@ bool Sessao::Entrada(fb::Status& st, FB::ITransaction* tra, Preparado& p,
     const unsigned n = p.entradaDescrita->getCount(&st);
     if (n != valores.size()) return false;
     if (n == 0) return true;
-    bool refaz = !p.entrada;
-    p.capacidade.resize(n, 0);
+    // Every value is checked before anything changes: one too long for a parameter sends the
+    // statement as text and leaves the kept message as it was.
+    for (const auto& v : valores) {
+        if (v.bytes.size() > kMaxVarchar) return false;
+    }
+    const MensagemEntrada& atual = p.entrada;
+    bool refaz = !atual.meta;
+    std::vector<unsigned> capacidade = atual.capacidade;
+    capacidade.resize(n, 0);
     for (unsigned i = 0; i < n; ++i) {
         const std::size_t precisa = valores[i].bytes.size();
-        if (precisa > kMaxVarchar) return false;
-        if (precisa > p.capacidade[i]) {
-            p.capacidade[i] =
-                static_cast<unsigned>(std::min<std::size_t>(std::max<std::size_t>(precisa * 2, 32), kMaxVarchar));
+        if (precisa > capacidade[i]) {
+            capacidade[i] = static_cast<unsigned>(
+                std::min<std::size_t>(std::max<std::size_t>(precisa * 2, 32), kMaxVarchar));
             refaz = true;
         }
     }
@@ -230,26 +236,30 @@ bool Sessao::Entrada(fb::Status& st, FB::ITransaction* tra, Preparado& p,
             b->setType(&st, i, SQL_VARYING | 1u);
             b->setSubType(&st, i, 0);
             b->setScale(&st, i, 0);
-            b->setLength(&st, i, p.capacidade[i]);
+            b->setLength(&st, i, capacidade[i]);
             b->setCharSet(&st, i, valores[i].octetos ? 1u /* OCTETS */ : charset);
         }
-        p.entrada = fb::Alca<FB::IMessageMetadata>(m, b->getMetadata(&st));
-        p.deslocamentos.resize(n);
-        p.deslocamentosNulo.resize(n);
+        MensagemEntrada nova;
+        nova.meta = fb::Alca<FB::IMessageMetadata>(m, b->getMetadata(&st));
+        nova.deslocamentos.resize(n);
+        nova.deslocamentosNulo.resize(n);
         for (unsigned i = 0; i < n; ++i) {
-            p.deslocamentos[i] = p.entrada->getOffset(&st, i);
-            p.deslocamentosNulo[i] = p.entrada->getNullOffset(&st, i);
+            nova.deslocamentos[i] = nova.meta->getOffset(&st, i);
+            nova.deslocamentosNulo[i] = nova.meta->getNullOffset(&st, i);
         }
-        p.mensagem.assign(p.entrada->getMessageLength(&st), 0);
+        nova.dados.assign(nova.meta->getMessageLength(&st), 0);
+        nova.capacidade = std::move(capacidade);
+        p.entrada = std::move(nova);
     }
+    MensagemEntrada& e = p.entrada;
     for (unsigned i = 0; i < n; ++i) {
         const std::string& v = valores[i].bytes;
-        unsigned char* campo = p.mensagem.data() + p.deslocamentos[i];
+        unsigned char* campo = e.dados.data() + e.deslocamentos[i];
         const auto tamanho = static_cast<std::uint16_t>(v.size());
         std::memcpy(campo, &tamanho, sizeof tamanho);
         std::memcpy(campo + sizeof tamanho, v.data(), v.size());
         const std::int16_t nulo = 0;
-        std::memcpy(p.mensagem.data() + p.deslocamentosNulo[i], &nulo, sizeof nulo);
+        std::memcpy(e.dados.data() + e.deslocamentosNulo[i], &nulo, sizeof nulo);
     }
     return true;
 }
@@ -264,8 +274,8 @@ void Sessao::Busca(fb::Status& st, FB::ITransaction* tra, Preparado& p, bool com
     cursor.temChave_ = comChave;
     std::vector<unsigned char> msg(p.tamanhoSaida);
     fb::Alca<FB::IResultSet> rs(
-        m, p.cmd->openCursor(&st, tra, comValores ? p.entrada.get() : nullptr,
-                             comValores ? p.mensagem.data() : nullptr, p.saida.get(), 0));
+        m, p.cmd->openCursor(&st, tra, comValores ? p.entrada.meta.get() : nullptr,
+                             comValores ? p.entrada.dados.data() : nullptr, p.saida.get(), 0));
     while (rs->fetchNext(&st, msg.data()) == FB::IStatus::RESULT_OK) {
         for (unsigned i = 0; i < n; ++i) {
             const Leitura& l = p.leituras[i];

@@ -19,16 +19,22 @@ struct Leitura {
     bool flutuante32 = false;
 };
 
+// The message that carries a statement's values, each a VARCHAR of the connection's character
+// set (converted by the engine as a literal is) or of OCTETS for X'..' values. Built whole and
+// replaced whole, so that its shape and its buffer always agree.
+struct MensagemEntrada {
+    fb::Alca<fb::FB::IMessageMetadata> meta;
+    std::vector<unsigned> capacidade;  // bytes each value may hold
+    std::vector<unsigned> deslocamentos, deslocamentosNulo;
+    std::vector<unsigned char> dados;
+};
+
 // One prepared statement with the shapes of its messages.
 struct Preparado {
     fb::Alca<fb::FB::IStatement> cmd;
-    // Parameters: as Firebird describes them, and as this layer sends them (every value as
-    // VARCHAR of the connection's character set, converted by the engine as a literal is).
+    // Parameters as Firebird describes them, and as this layer sends them.
     fb::Alca<fb::FB::IMessageMetadata> entradaDescrita;
-    fb::Alca<fb::FB::IMessageMetadata> entrada;
-    std::vector<unsigned> capacidade;  // bytes each parameter of `entrada` holds
-    std::vector<unsigned> deslocamentos, deslocamentosNulo;
-    std::vector<unsigned char> mensagem;
+    MensagemEntrada entrada;
     // Columns of a select.
     fb::Alca<fb::FB::IMessageMetadata> saida;
     std::vector<Leitura> leituras;

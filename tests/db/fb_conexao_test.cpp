@@ -428,11 +428,12 @@ TEST(Conexao, ValoresEntreAspasDaoOMesmoResultadoQueOTexto) {
         BancoTeste modelo(dialeto, "modelo.fdb");
         modelo.Executa({
             "CREATE TABLE R (C CHAR(4) NOT NULL, A INTEGER, N NUMERIC(9,2), V VARCHAR(200), "
-            "B BLOB SUB_TYPE 1, D DATE)",
-            "INSERT INTO R VALUES ('0001', 10, 1.25, 'um', 'blob', '2025-05-01')",
-            "INSERT INTO R VALUES ('0002', 3, NULL, 'dois', NULL, '2025-05-02')",
-            "INSERT INTO R VALUES ('0003', NULL, 7, NULL, NULL, NULL)",
+            "B BLOB SUB_TYPE 1, D DATE, U VARCHAR(20) CHARACTER SET UTF8)",
+            "INSERT INTO R VALUES ('0001', 10, 1.25, 'um', 'blob', '2025-05-01', 'u')",
+            "INSERT INTO R VALUES ('0002', 3, NULL, 'dois', NULL, '2025-05-02', NULL)",
+            "INSERT INTO R VALUES ('0003', NULL, 7, NULL, NULL, NULL, NULL)",
         });
+        const std::string a150(150, 'a'), b40k(40000, 'b');
         const std::vector<std::vector<std::string>> formas = {
             // Values compared, listed or assigned whole: these travel as parameters.
             {"SELECT C FROM R WHERE C = '0001'"},
@@ -451,6 +452,11 @@ TEST(Conexao, ValoresEntreAspasDaoOMesmoResultadoQueOTexto) {
             {"UPDATE R SET V = 'abc''"},
             {"UPDATE R SET V = 'abc'' WHERE C = '0001'"},
             {"UPDATE R SET V = '''"},
+            // One form again and again on one connection: short values; a value too long for a
+            // parameter, with one longer than the first; that longer one alone.
+            {"INSERT INTO R (C, V, B) VALUES ('0005', 'a', 'b')",
+             "INSERT INTO R (C, V, B) VALUES ('0006', '" + a150 + "', '" + b40k + "')",
+             "INSERT INTO R (C, V, B) VALUES ('0007', '" + a150 + "', 'c')"},
         };
         for (const auto& forma : formas) ComparaComIsql(modelo, forma);
     }
