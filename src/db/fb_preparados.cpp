@@ -88,6 +88,11 @@ T Bytes(const unsigned char* p) {
     return v;
 }
 
+bool DeOctetos(fb::Status& st, FB::IMessageMetadata* descrita, unsigned i) {
+    const unsigned tipo = descrita->getType(&st, i) & ~1u;
+    return (tipo == SQL_TEXT || tipo == SQL_VARYING) && descrita->getCharSet(&st, i) == 1;
+}
+
 }  // namespace
 
 std::unique_ptr<Preparado> Sessao::Prepara(fb::Status& st, FB::ITransaction* tra,
@@ -211,10 +216,13 @@ bool Sessao::Entrada(fb::Status& st, FB::ITransaction* tra, Preparado& p,
     const unsigned n = p.entradaDescrita->getCount(&st);
     if (n != valores.size()) return false;
     if (n == 0) return true;
-    // Every value is checked before anything changes: one too long for a parameter sends the
-    // statement as text and leaves the kept message as it was.
-    for (const auto& v : valores) {
-        if (v.bytes.size() > kMaxVarchar) return false;
+    // Every value is checked before anything changes: one that cannot travel as a parameter
+    // sends the statement as text and leaves the kept message as it was.
+    for (unsigned i = 0; i < n; ++i) {
+        if (valores[i].bytes.size() > kMaxVarchar) return false;
+        // X'..' bytes go in unconverted; a parameter is converted from the set of its message
+        // into the column's, which only OCTETS (a record's key) leaves alone.
+        if (valores[i].octetos && !DeOctetos(st, p.entradaDescrita.get(), i)) return false;
     }
     const MensagemEntrada& atual = p.entrada;
     bool refaz = !atual.meta;

@@ -457,6 +457,12 @@ TEST(Conexao, ValoresEntreAspasDaoOMesmoResultadoQueOTexto) {
             {"INSERT INTO R (C, V, B) VALUES ('0005', 'a', 'b')",
              "INSERT INTO R (C, V, B) VALUES ('0006', '" + a150 + "', '" + b40k + "')",
              "INSERT INTO R (C, V, B) VALUES ('0007', '" + a150 + "', 'c')"},
+            // Bytes of X'..' go into a column unconverted, also into one of another character
+            // set, and also where the form had text before.
+            {"UPDATE R SET U = 'x' WHERE C = '0001'",
+             "UPDATE R SET U = X'C3A9' WHERE C = '0002'"},
+            {"UPDATE R SET V = X'C3A9' WHERE C = '0002'"},
+            {"SELECT C FROM R WHERE U = X'75'"},
         };
         for (const auto& forma : formas) ComparaComIsql(modelo, forma);
     }
