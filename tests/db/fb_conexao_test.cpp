@@ -370,8 +370,8 @@ void ComparaComIsql(const BancoTeste& modelo, const std::vector<std::string>& fo
 }
 
 // Statements that differ only in their quoted values share one prepared form with the values as
-// parameters. Each must give what its text gives: the cases are where a parameter behaves
-// otherwise than a literal.
+// parameters where a parameter means what the literal means. Each must give what its text
+// gives: the cases are where a parameter could behave otherwise than a literal.
 TEST(Conexao, ValoresEntreAspasDaoOMesmoResultadoQueOTexto) {
     for (const int dialeto : {1, 3}) {
         SCOPED_TRACE(dialeto);
@@ -448,6 +448,29 @@ TEST(Conexao, ValoresEntreAspasDaoOMesmoResultadoQueOTexto) {
             {"INSERT INTO R (C, A, N, V, D) VALUES ('0004', '7.5', '1.255', 'sete', '2025-05-04')"},
             {"UPDATE OR INSERT INTO R (C, V) VALUES ('0001', 'x') MATCHING (C)"},
             {"DELETE FROM R WHERE C IN ('0001', '0003')"},
+            // Arithmetic with quoted numbers.
+            {"UPDATE R SET A = A * '1.5'"},
+            {"UPDATE R SET A = '1.5' * A WHERE C = '0001'"},
+            {"UPDATE R SET A = A + '2.6'"},
+            {"UPDATE R SET A = A - '0.4' WHERE C = '0002'"},
+            {"UPDATE R SET N = N / '3', A = -'5'"},
+            {"SELECT C FROM R WHERE A * '1.5' = 15"},
+            {"SELECT C FROM R WHERE A = 15 / '1.5'"},
+            {"INSERT INTO R (C, A) VALUES ('0004', 2 * '1.5')"},
+            // Concatenation.
+            {"UPDATE R SET A = '1.5' || '0' WHERE C = '0001'"},
+            {"SELECT C FROM R WHERE A = '1.' || '0'"},
+            {"UPDATE R SET N = N || '1'"},
+            {"INSERT INTO R (C, A) VALUES ('0004', '2' || '.5')"},
+            {"UPDATE R SET V = 'x' || C || 'y' WHERE C || 'x' = '0001x'"},
+            {"SELECT C || '-' || V AS X FROM R WHERE A || '.5' = '10.5'"},
+            // Function arguments and the results of a CASE.
+            {"UPDATE R SET V = COALESCE(A, '2.6')"},
+            {"SELECT COALESCE(A, '2.6') AS X FROM R WHERE C = '0003'"},
+            {"UPDATE R SET V = IIF(C = '0001', A, '2.6')"},
+            {"UPDATE R SET V = CASE WHEN C = '0001' THEN A ELSE '2.6' END"},
+            {"UPDATE R SET V = LPAD(V, 6, '*') WHERE SUBSTRING(V FROM '2' FOR '1') = 'm'"},
+            {"SELECT C FROM R WHERE A BETWEEN '2.5' AND '3.4'"},
             // A literal left open, also where the text ends in an apostrophe.
             {"UPDATE R SET V = 'abc''"},
             {"UPDATE R SET V = 'abc'' WHERE C = '0001'"},
@@ -459,8 +482,7 @@ TEST(Conexao, ValoresEntreAspasDaoOMesmoResultadoQueOTexto) {
              "INSERT INTO R (C, V, B) VALUES ('0007', '" + a150 + "', 'c')"},
             // Bytes of X'..' go into a column unconverted, also into one of another character
             // set, and also where the form had text before.
-            {"UPDATE R SET U = 'x' WHERE C = '0001'",
-             "UPDATE R SET U = X'C3A9' WHERE C = '0002'"},
+            {"UPDATE R SET U = 'x' WHERE C = '0001'", "UPDATE R SET U = X'C3A9' WHERE C = '0002'"},
             {"UPDATE R SET V = X'C3A9' WHERE C = '0002'"},
             {"SELECT C FROM R WHERE U = X'75'"},
         };
