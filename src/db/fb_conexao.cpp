@@ -468,10 +468,11 @@ Cursor Sessao::Selecionar(std::string_view sql, const OpcoesCursor& opcoes) {
         try {
             Le(tc.texto, true, c);
             c.tabela_ = tc.tabela;
-        } catch (const ErroBanco&) {
+        } catch (const ErroBanco& e) {
             // The name after FROM was no table of its own (a view without a key, a
-            // procedure): read the select as given, without deletes.
-            if (!opcoes.tabela.empty()) throw;
+            // procedure): read the select as given, without deletes. A refusal of the
+            // layer's own (a malformed row) is no such case.
+            if (!opcoes.tabela.empty() || e.Codigo() == 0) throw;
             c = Cursor();
             Le(std::string(sql), false, c);
         }

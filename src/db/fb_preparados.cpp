@@ -95,6 +95,17 @@ bool DeOctetos(fb::Status& st, FB::IMessageMetadata* descrita, unsigned i) {
 
 }  // namespace
 
+std::string_view TextoVariavel(const unsigned char* campo, unsigned declarado,
+                               const std::string& coluna) {
+    const auto tamanho = Bytes<std::uint16_t>(campo);
+    if (tamanho > declarado) {
+        throw ErroBanco("Resposta inv\xE1lida do banco de dados: a coluna " + coluna +
+                        " veio com " + std::to_string(tamanho) + " bytes, mais que os " +
+                        std::to_string(declarado) + " declarados");
+    }
+    return {reinterpret_cast<const char*>(campo) + sizeof tamanho, tamanho};
+}
+
 std::unique_ptr<Preparado> Sessao::Prepara(fb::Status& st, FB::ITransaction* tra,
                                            const std::string& texto, bool select) {
     FB::IMaster* m = lib_->Master();
@@ -300,7 +311,7 @@ void Sessao::Busca(fb::Status& st, FB::ITransaction* tra, Preparado& p, bool com
                         }
                         break;
                     case SQL_VARYING:
-                        v.assign(reinterpret_cast<const char*>(c) + 2, Bytes<std::uint16_t>(c));
+                        v = TextoVariavel(c, l.tamanho, p.colunas[i].nome);
                         break;
                     case SQL_INT64:
                         v = FormataEscalado(Bytes<std::int64_t>(c), l.escala);

@@ -2,6 +2,8 @@
 // the messages that carry its parameters and its rows.
 #pragma once
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/fb_cliente.h"
@@ -41,5 +43,11 @@ struct Preparado {
     std::vector<Coluna> colunas;
     unsigned tamanhoSaida = 0;
 };
+
+// The bytes of a VARCHAR field of a fetched row. Its two-byte length comes from the server: one
+// larger than the column's declared length is an error of the statement (ErroBanco naming the
+// column), never a read past the field.
+std::string_view TextoVariavel(const unsigned char* campo, unsigned declarado,
+                               const std::string& coluna);
 
 }  // namespace kv::detail

@@ -7,13 +7,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string_view>
 #include <vector>
 
+#include "db/fb_preparados.h"
 #include "support/banco_teste.h"
 
 namespace kv {
@@ -487,6 +490,36 @@ TEST(Conexao, ValoresEntreAspasDaoOMesmoResultadoQueOTexto) {
             {"SELECT C FROM R WHERE U = X'75'"},
         };
         for (const auto& forma : formas) ComparaComIsql(modelo, forma);
+    }
+}
+
+// A VARCHAR value arrives with its length, which the server sets: a length over the column's
+// declared size is refused, never read past the value into the rest of the row.
+TEST(Conexao, TamanhoDeVarcharAlemDoDeclaradoEhRecusado) {
+    BancoTeste banco;
+    Conexao c = banco.Conecta();
+    c.Executar("CREATE TABLE T (V VARCHAR(5), U VARCHAR(2) CHARACTER SET UTF8)");
+    c.Executar("INSERT INTO T VALUES ('abcde', '\xC1\xE9')");
+    auto cur = c.Selecionar("SELECT * FROM T");
+    EXPECT_EQ(cur.Campo("V"), "abcde");  // the whole declared size
+    EXPECT_EQ(cur.Campo("U"), "\xC1\xE9");
+
+    const struct {
+        std::uint16_t tamanho;
+        bool aceito;
+    } casos[] = {{0, true}, {7, true}, {8, true}, {9, false}, {0xFFFF, false}};
+    for (const auto& caso : casos) {
+        // The field of a column declared with 8 bytes, then more of the row.
+        std::vector<unsigned char> linha(2 + 8 + 64, 'x');
+        std::memcpy(linha.data(), &caso.tamanho, sizeof caso.tamanho);
+        try {
+            const auto v = detail::TextoVariavel(linha.data(), 8, "NOMFUN");
+            EXPECT_TRUE(caso.aceito) << caso.tamanho;
+            EXPECT_EQ(v, std::string(caso.tamanho, 'x'));
+        } catch (const ErroBanco& e) {
+            EXPECT_FALSE(caso.aceito) << caso.tamanho;
+            EXPECT_NE(std::string(e.what()).find("NOMFUN"), std::string::npos) << e.what();
+        }
     }
 }
 
