@@ -88,6 +88,7 @@ T Bytes(const unsigned char* p) {
     return v;
 }
 
+// Parameter i takes bytes as they are: CHAR/VARCHAR of OCTETS, as RDB$DB_KEY.
 bool DeOctetos(fb::Status& st, FB::IMessageMetadata* descrita, unsigned i) {
     const unsigned tipo = descrita->getType(&st, i) & ~1u;
     return (tipo == SQL_TEXT || tipo == SQL_VARYING) && descrita->getCharSet(&st, i) == 1;
