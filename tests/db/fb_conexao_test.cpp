@@ -459,6 +459,8 @@ TEST(Conexao, ValoresEntreAspasDaoOMesmoResultadoQueOTexto) {
             {"UPDATE R SET N = N / '3', A = -'5'"},
             {"SELECT C FROM R WHERE A * '1.5' = 15"},
             {"SELECT C FROM R WHERE A = 15 / '1.5'"},
+            {"SELECT C FROM R WHERE A * 2 = '6.8' OR '20.4' = A * 2"},
+            {"UPDATE R SET A = 0 WHERE A * 2 < '6.8'"},
             {"INSERT INTO R (C, A) VALUES ('0004', 2 * '1.5')"},
             // Concatenation.
             {"UPDATE R SET A = '1.5' || '0' WHERE C = '0001'"},
