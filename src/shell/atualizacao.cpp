@@ -198,7 +198,7 @@ void AtualizacaoNet::Atualiza_Dados_Net() {
     janela_.LbRegInc.SetCaption("0");
     janela_.Repintar();
 
-    for (const auto& grupo : exportacao_.Grupos) grupo.Verifica();
+    exportacao_.ExportaGrupos();
 
     janela_.LbMensagem.SetCaption(std::to_string(ctx.QtdeLidos) + " Registros processados");
 }

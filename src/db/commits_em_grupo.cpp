@@ -1,0 +1,102 @@
+#include "db/commits_em_grupo.h"
+
+#include <optional>
+
+#include "db/fb_conexao.h"
+
+namespace kv {
+
+CommitsEmGrupo::CommitsEmGrupo(Conexao& portal, Conexao& folha) : portal_(portal), folha_(folha) {}
+
+CommitsEmGrupo::~CommitsEmGrupo() {
+    Encerra();
+}
+
+void CommitsEmGrupo::Inicia(bool simulacao) {
+    Encerra();
+    portal_.IniciaTransacaoUnica();
+    folha_.IniciaTransacaoUnica();
+    ativo_ = true;
+    simulacao_ = simulacao;
+    grupos_ = 0;
+}
+
+void CommitsEmGrupo::PontoDeGrupo() {
+    if (!ativo_ || simulacao_) return;
+    const std::size_t comandos = portal_.ComandosPendentes() + folha_.ComandosPendentes();
+    if (comandos == 0) return;
+    if (comandos >= Limites.comandos) {
+        Confirma();
+        return;
+    }
+    std::optional<std::chrono::steady_clock::time_point> desde = portal_.PendentesDesde();
+    if (const auto f = folha_.PendentesDesde(); f && (!desde || *f < *desde)) desde = f;
+    if (desde && std::chrono::steady_clock::now() - *desde >= Limites.tempo) Confirma();
+}
+
+void CommitsEmGrupo::Confirma() {
+    if (!ativo_ || simulacao_) return;
+    const bool comandos = portal_.ComandosPendentes() + folha_.ComandosPendentes() > 0;
+    if (comandos && Observador) Observador(MomentoCommit::AntesDoPortal);
+    // A queue row's delete is never durable before every portal write made before it is
+    // durable: the portal commits first, and a portal commit that fails takes the queue
+    // deletes of its group with it (their rows stay queued and the next run redoes them).
+    try {
+        portal_.ConfirmaTransacao();
+    } catch (...) {
+        folha_.DesfazTransacao();
+        throw;
+    }
+    if (comandos && Observador) Observador(MomentoCommit::EntreOsCommits);
+    // A payroll commit that fails loses only queue deletes: their rows are checked again by
+    // the next run, which finds the portal in step.
+    folha_.ConfirmaTransacao();
+    if (comandos) ++grupos_;
+}
+
+void CommitsEmGrupo::Termina() {
+    if (!ativo_) return;
+    if (simulacao_) {
+        Desfaz();
+    } else {
+        Confirma();
+    }
+    Volta();
+}
+
+void CommitsEmGrupo::Encerra() noexcept {
+    if (!ativo_) return;
+    if (simulacao_) {
+        Desfaz();
+        Volta();
+        return;
+    }
+    // The same order as every group: the portal first; the payroll only after it. A lost
+    // portal connection so rolls back the open group whole.
+    try {
+        portal_.ConfirmaTransacao();
+    } catch (...) {
+        Desfaz();
+        Volta();
+        return;
+    }
+    try {
+        folha_.ConfirmaTransacao();
+    } catch (...) {
+        folha_.DesfazTransacao();
+    }
+    Volta();
+}
+
+void CommitsEmGrupo::Desfaz() noexcept {
+    portal_.DesfazTransacao();
+    folha_.DesfazTransacao();
+}
+
+void CommitsEmGrupo::Volta() noexcept {
+    portal_.TerminaTransacaoUnica();
+    folha_.TerminaTransacaoUnica();
+    ativo_ = false;
+}
+
+}  // namespace kv
