@@ -11,6 +11,7 @@
 #ifdef KV_WITH_GUI
 #include <QApplication>
 
+#include "gui/bandeja.h"
 #include "gui/dialogos.h"
 #include "gui/executor_qt.h"
 #include "gui/janela_principal.h"
@@ -209,6 +210,8 @@ int main(int argc, char** argv) {
     };
 
     kv::JanelaPrincipal janela(modelo);
+    // The notification-area icon tells the state of the last run and the one going on.
+    kv::Bandeja bandeja(janela, agente, janela.Bandeja());
     apresentador.DefineJanela(&janela);
     QObject::connect(&janela, &kv::JanelaPrincipal::Encerrado, &app, &QApplication::quit,
                      Qt::QueuedConnection);
