@@ -1,7 +1,5 @@
 #include "shell/diario.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -45,7 +43,7 @@ void DiarioExecucoes::Grava(const std::string& linha, bool duravel) {
         if (f) {
             gravou = std::fwrite(texto.data(), 1, texto.size(), f.get()) == texto.size() &&
                      std::fflush(f.get()) == 0;
-            if (gravou && duravel) gravou = ::fsync(fileno(f.get())) == 0;
+            if (gravou && duravel) gravou = MarcaExecucao::NoDisco(f.get());
             // fclose reports what was still buffered.
             if (std::fclose(f.release()) != 0) gravou = false;
         }

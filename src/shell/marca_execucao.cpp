@@ -71,4 +71,8 @@ long MarcaExecucao::Processo() {
     return static_cast<long>(::getpid());
 }
 
+bool MarcaExecucao::NoDisco(std::FILE* arquivo) {
+    return ::fsync(fileno(arquivo)) == 0;
+}
+
 }  // namespace kv

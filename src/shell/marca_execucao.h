@@ -5,9 +5,10 @@
 // the byte is chosen by the run's identifier. The system drops the lock when the process ends,
 // however it ends (killed, power cut), so a run without an end line whose byte is free has
 // been interrupted. This is the platform part of the journal: only this file knows how the
-// lock is taken.
+// lock is taken, how a process is named and how a line is made durable.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 namespace kv {
@@ -31,6 +32,8 @@ class MarcaExecucao {
 
     // This process's number, for the run identifiers.
     static long Processo();
+    // What was written to `arquivo` (already flushed) reaches the disk; false when it failed.
+    static bool NoDisco(std::FILE* arquivo);
 
   private:
     int descritor_ = -1;
