@@ -261,20 +261,64 @@ TEST_F(DiarioProgramaTest, AKilledRunIsReportedInterruptedByTheNextStart) {
     EXPECT_NE(linhas[1].find("OK"), std::string::npos) << linhas[1];
 }
 
+// `kvnetw8 --run /W` on the program folder as the user nobody. Root may write any file, so a
+// file is read-only only to another user: for that run the program's folders and databases are
+// opened up to nobody (with a Firebird lock folder of its own) and the folders above them made
+// passable; their modes come back afterwards.
+teste::SaidaPrograma RodaComoOutroUsuario(const ProgramaTeste& p) {
+    std::vector<std::pair<fs::path, fs::perms>> modos;
+    const auto passavel = [&](fs::path d) {
+        for (; d.has_relative_path(); d = d.parent_path()) {
+            const auto m = fs::status(d).permissions();
+            if ((m & fs::perms::others_exec) != fs::perms::none) continue;
+            modos.emplace_back(d, m);
+            fs::permissions(d, fs::perms::others_exec, fs::perm_options::add);
+        }
+    };
+    const auto todos = fs::perms::owner_all | fs::perms::group_all | fs::perms::others_all;
+    const auto leEscreve = fs::perms::owner_read | fs::perms::owner_write |
+                           fs::perms::group_read | fs::perms::group_write |
+                           fs::perms::others_read | fs::perms::others_write;
+    for (const teste::BancoTeste* b : {&p.Dados, &p.Parametros, &p.Portal}) {
+        fs::permissions(b->Pasta(), todos);
+        fs::permissions(b->Arquivo(), leEscreve);
+        passavel(b->Pasta());
+    }
+    fs::permissions(p.Pasta(), todos);
+    passavel(p.Pasta());
+    const fs::path trava = p.Pasta() / "trava-firebird";
+    fs::create_directories(trava);
+    fs::permissions(trava, todos);
+
+    const fs::path saida = p.Pasta() / "stdout.txt", erros = p.Pasta() / "stderr.txt";
+    const std::string comando =
+        "setpriv --reuid=65534 --regid=65534 --clear-groups env FIREBIRD_LOCK='" +
+        trava.string() + "' '" + KV_BINARY + "' --run /W --folder '" + p.Pasta().string() +
+        "' >'" + saida.string() + "' 2>'" + erros.string() + "'";
+    const int estado = std::system(comando.c_str());
+    for (auto it = modos.rbegin(); it != modos.rend(); ++it) fs::permissions(it->first, it->second);
+    const auto linhas = Divide_Linhas(LeArquivo(saida));
+    return {WIFEXITED(estado) ? WEXITSTATUS(estado) : -1,
+            linhas.empty() ? std::string() : linhas.back(), LeArquivo(erros)};
+}
+
 TEST_F(DiarioProgramaTest, AJournalThatCannotBeWrittenDoesNotStopARun) {
     struct Caso {
         const char* nome;
         std::function<void(const std::string&)> prepara;
+        bool outroUsuario;  // as root: run by another user, for whom the file is read-only
     };
-    std::vector<Caso> casos{
-        {"a folder in its place", [](const std::string& a) { fs::create_directory(a); }},
-        {"a full disk", [](const std::string& a) { fs::create_symlink("/dev/full", a); }},
+    const Caso casos[] = {
+        {"a read-only file",
+         [](const std::string& a) {
+             teste::EscreveArquivo(a, "");
+             fs::permissions(a, fs::perms::owner_read | fs::perms::group_read |
+                                    fs::perms::others_read);
+         },
+         ::geteuid() == 0},
+        {"a folder in its place", [](const std::string& a) { fs::create_directory(a); }, false},
+        {"a full disk", [](const std::string& a) { fs::create_symlink("/dev/full", a); }, false},
     };
-    if (::geteuid() != 0)
-        casos.push_back({"a read-only file", [](const std::string& a) {
-                             teste::EscreveArquivo(a, "");
-                             fs::permissions(a, fs::perms::owner_read);
-                         }});
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         std::error_code e;
@@ -282,13 +326,17 @@ TEST_F(DiarioProgramaTest, AJournalThatCannotBeWrittenDoesNotStopARun) {
         c.prepara(Journal());
         programa.Dados.Executa(
             {"INSERT INTO KVWNET (CODGRU, SUBGRU, CODIG1) VALUES ('1', 'BCO', '001')"});
-        const auto r = RodaPrograma(programa, "--run /W");
+        const auto r =
+            c.outroUsuario ? RodaComoOutroUsuario(programa) : RodaPrograma(programa, "--run /W");
         EXPECT_EQ(r.codigo, 0) << r.erros;
         EXPECT_EQ(r.ultimaLinha.rfind("Atualização OK - ", 0), 0u) << r.ultimaLinha;
         const std::string aviso = "Não foi possível gravar o histórico de atualizações";
         const auto primeiro = r.erros.find(aviso);
         EXPECT_NE(primeiro, std::string::npos) << r.erros;
         EXPECT_EQ(r.erros.find(aviso, primeiro + 1), std::string::npos) << r.erros;
+        if (fs::is_regular_file(Journal())) {
+            EXPECT_EQ(LeArquivo(Journal()), "");
+        }
         fs::remove_all(Journal(), e);
     }
 }
