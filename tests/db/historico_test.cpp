@@ -30,11 +30,11 @@ using T = OcorrenciaExecucao::Tipo;
 std::vector<std::string> Tipos(const std::string& texto) {
     std::vector<std::string> r;
     for (const auto& linha : Divide_Linhas(texto)) {
+        // date and time, run id, kind, fields...
         const auto a = linha.find('\t');
         const auto b = linha.find('\t', a + 1);
-        r.push_back(linha.substr(
-            a + 1 + linha.substr(a + 1).find('\t') + 1,
-            b == std::string::npos ? std::string::npos : linha.find('\t', b + 1) - b - 1));
+        const auto c = linha.find('\t', b + 1);
+        r.push_back(linha.substr(b + 1, c == std::string::npos ? c : c - b - 1));
     }
     return r;
 }
