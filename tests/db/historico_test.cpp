@@ -291,8 +291,11 @@ teste::SaidaPrograma RodaComoOutroUsuario(const ProgramaTeste& p) {
     fs::permissions(trava, todos);
 
     const fs::path saida = p.Pasta() / "stdout.txt", erros = p.Pasta() / "stderr.txt";
+    // Under the sanitizers the leak checker's suppressions file is root's: this one run goes
+    // without the leak check.
     const std::string comando =
-        "setpriv --reuid=65534 --regid=65534 --clear-groups env FIREBIRD_LOCK='" +
+        "setpriv --reuid=65534 --regid=65534 --clear-groups env -u LSAN_OPTIONS "
+        "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" FIREBIRD_LOCK='" +
         trava.string() + "' '" + KV_BINARY + "' --run /W --folder '" + p.Pasta().string() +
         "' >'" + saida.string() + "' 2>'" + erros.string() + "'";
     const int estado = std::system(comando.c_str());
