@@ -144,6 +144,8 @@ public:
         std::string Mensagem;
     };
     std::vector<FalhaRegistro> Falhas;
+    // Told of each refusal as it happens (the run journal).
+    std::function<void(const FalhaRegistro&)> AoRecusar;
     // Runs a table routine; false when the portal refused the record (recorded in Falhas, the
     // queue row kept).
     bool ProtegeRegistro(const std::function<void()>& trata);
