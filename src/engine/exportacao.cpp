@@ -17,7 +17,8 @@ Exportacao::Exportacao(ExportContext& contexto, PainelExportacao painel, Modulos
       mensagens(mensagens),
       Commits(modulos.KvmNet.SGDBVardelN, modulos.Kvmdad.SGDBVardelD) {}
 
-void Exportacao::ExportaGrupos(bool simulacao) {
+void Exportacao::ExportaGrupos(bool simulacao,
+                               const std::function<void(const Grupo&)>& aposGrupo) {
     Commits.Inicia(simulacao);
     // An error (a lost connection, the queue failing) ends the run: the portal's open group
     // is committed before the payroll's, or both are rolled back.
@@ -28,6 +29,7 @@ void Exportacao::ExportaGrupos(bool simulacao) {
     for (const auto& grupo : Grupos) {
         grupo.Verifica();
         Commits.Confirma();
+        if (aposGrupo) aposGrupo(grupo);
     }
     Commits.Termina();
 }

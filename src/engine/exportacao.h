@@ -38,8 +38,11 @@ public:
     // The groups in their order, with the portal and the payroll data database each in one
     // transaction, committed in groups (db/commits_em_grupo.h) and at the end of every export
     // group. A simulation rolls everything back at the end. An error that ends the export
-    // commits what the order allows before it goes on to the caller.
-    void ExportaGrupos(bool simulacao = false);
+    // commits what the order allows before it goes on to the caller. `aposGrupo` is told of
+    // every group once its work is committed.
+    struct Grupo;
+    void ExportaGrupos(bool simulacao = false,
+                       const std::function<void(const Grupo&)>& aposGrupo = {});
 
     // Reset the company answers cached for a run.
     void Inicializa_Variaveis();
@@ -148,6 +151,8 @@ public:
         std::string Mensagem;
     };
     std::vector<FalhaRegistro> Falhas;
+    // Told of each refusal as it happens (the run journal).
+    std::function<void(const FalhaRegistro&)> AoRecusar;
     // Runs a table routine; false when the portal refused the record (recorded in Falhas, the
     // queue row kept).
     bool ProtegeRegistro(const std::function<void()>& trata);

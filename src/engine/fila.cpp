@@ -89,6 +89,7 @@ bool Exportacao::ProtegeRegistro(const std::function<void()>& trata) {
         mensagem = e.what();
     }
     Falhas.push_back({ctx.TabelaNet, ctx.CondicaoWhere, mensagem});
+    if (AoRecusar) AoRecusar(Falhas.back());
     ctx.ExcluiFila = false;
     return false;
 }

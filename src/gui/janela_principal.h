@@ -16,6 +16,8 @@ class QTimer;
 
 namespace kv {
 
+class PaginaHistorico;
+
 class JanelaPrincipal : public QMainWindow, public ObservadorJanela {
     Q_OBJECT
 
@@ -34,6 +36,8 @@ public:
     QWidget* Widget(const std::string& nome) const;
     // Null where the desktop has no notification area.
     QSystemTrayIcon* Bandeja() const { return CoolTrayIcon1; }
+    // The "Histórico" page (the run journal).
+    PaginaHistorico* Historico() const { return historico_; }
 
 public slots:
     // A click on the notification-area icon.
@@ -87,6 +91,9 @@ private:
     // The window was left (hidden, minimised, another window active) and not activated since.
     bool ativacaoPendente_ = false;
     bool fechando_ = false;
+    // The run journal: the "Histórico" page and the last run's outcome on "Principal".
+    PaginaHistorico* historico_ = nullptr;
+    QLabel* resumoUltima_ = nullptr;
 };
 
 }  // namespace kv

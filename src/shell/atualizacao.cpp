@@ -42,6 +42,7 @@ void AtualizacaoNet::BtCancelarClick() { exportacao_.ctx.Cancelado = true; }
 void AtualizacaoNet::Atualiza_NET(bool agendada) {
     if (janela_.Executando) return;
     Inicia();
+    Eventos.Inicio(janela_.relogio.Agora(), agendada, janela_.ModoExecucao);
     Executa([this] { Trabalha(); }, [this, agendada] { Conclui(agendada); });
 }
 
@@ -120,6 +121,7 @@ void AtualizacaoNet::Trabalha() {
 
 void AtualizacaoNet::Conclui(bool agendada) {
     janela_.Executando = false;
+    Eventos.Fim(resultado_, erro_, exportacao_.ctx, exportacao_.Falhas.size());
     try {
         janela_.Salvar_ArqIni();
     } catch (const std::exception& e) {
@@ -198,7 +200,11 @@ void AtualizacaoNet::Atualiza_Dados_Net() {
     janela_.LbRegInc.SetCaption("0");
     janela_.Repintar();
 
-    exportacao_.ExportaGrupos();
+    int antes = ctx.QtdeLidos;
+    exportacao_.ExportaGrupos(false, [&](const Exportacao::Grupo& grupo) {
+        Eventos.Grupo(grupo.Codigo, ctx.QtdeLidos - antes);
+        antes = ctx.QtdeLidos;
+    });
 
     janela_.LbMensagem.SetCaption(std::to_string(ctx.QtdeLidos) + " Registros processados");
 }

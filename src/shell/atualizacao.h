@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "shell/eventos_atualizacao.h"
+
 namespace kv {
 
 class Tkvfini;
@@ -51,6 +53,9 @@ public:
 
     // Called when a run has finished, after the configuration was saved.
     std::function<void()> AoConcluir;
+
+    // Start, failures and end of each run, for the journal and the tray icon.
+    EventosAtualizacao Eventos;
 
 private:
     void Inicia();

@@ -161,6 +161,7 @@ int AtualizaSemJanela(const std::string& pastaPrograma, const std::string& modo)
     ApresentadorConsole apresentador(stderr);
     Mensagens mensagens(apresentador);
     Agente agente(relogio, mensagens, pastaPrograma, modo);
+    agente.Atualizacao.Eventos.DefineOrigem(OrigemAtualizacao::Run);
     ObservadorConsole console(stderr);
     agente.Janela.Observa(&console);
 
@@ -190,6 +191,7 @@ int ServicoSemJanela(const std::string& pastaPrograma, const std::string& modo) 
     ApresentadorConsole apresentador(stderr);
     Mensagens mensagens(apresentador);
     Agente agente(relogio, mensagens, pastaPrograma, modo);
+    agente.Atualizacao.Eventos.DefineOrigem(OrigemAtualizacao::Servico);
     ObservadorConsole console(stderr);
     agente.Janela.Observa(&console);
 
