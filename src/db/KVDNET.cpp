@@ -68,6 +68,12 @@ bool TKvmNet::ExisteCampoNaTabela(const std::string& banco, const std::string& t
 
 void TKvmNet::ChecarScripts(const std::string& nomeArquivo) {
     if (!std::filesystem::exists(PastaScripts() + nomeArquivo)) return;
+    if (Simulacao) {
+        mensagens_.Mostra_Mensagem(cp1252("Simulação: o script KvSQL/") + nomeArquivo +
+                                       cp1252(" não foi executado nem renomeado"),
+                                   "S");
+        return;
+    }
     ExecutarKvSQL(nomeArquivo);
     RenomearArqSQL(nomeArquivo);
 }
@@ -83,13 +89,25 @@ void TKvmNet::RenomearArqSQL(const std::string& nomeArquivo) {
 void TKvmNet::ChecaVersaoVardelN() {
     abre_kvwbcoN();
     if (!kvwbcoN.cursor.Locate("IDENTI", {"VERSAO"})) {
+        if (Simulacao) {
+            // A new version record holds the current version: nothing else to upgrade.
+            mensagens_.Mostra_Mensagem(cp1252("Simulação: o registro de versão do portal (") +
+                                           VersaoVardelN + cp1252(") não foi gravado"),
+                                       "S");
+            fecha_kvwbcoN();
+            return;
+        }
         ExSQLVardelN(std::string("INSERT INTO KVWBCO (IDENTI, DADOS1) VALUES ('VERSAO', '") +
                      VersaoVardelN + "')");
         abre_kvwbcoN();
         kvwbcoN.cursor.Locate("IDENTI", {"VERSAO"});
     }
     const std::string versao = corta(kvwbcoN.cursor.Campo("DADOS1"), 20);
-    if (versao < VersaoVardelN) {
+    if (versao < VersaoVardelN && Simulacao) {
+        mensagens_.Mostra_Mensagem(cp1252("Simulação: a versão do portal (") + versao +
+                                       cp1252(") não foi atualizada para ") + VersaoVardelN,
+                                   "S");
+    } else if (versao < VersaoVardelN) {
         ScriptsHabilitados = true;
         AtualizaVersaoVardelN();
         ScriptsHabilitados = false;
@@ -106,6 +124,7 @@ void TKvmNet::AtualizaVersaoVardelN() { SQLQuery = &SGDBVardelN; }
 
 void TKvmNet::ChecaCamposVardelN() {
     SQLQuery = &SGDBVardelN;
+    int naoFeitas = 0;
     for (const auto& checagem : ChecagensCamposVardelN) {
         const bool existe =
             ExisteCampoNaTabela("VARDELN", checagem.Tabela, checagem.Campo, checagem.Chave);
@@ -113,9 +132,19 @@ void TKvmNet::ChecaCamposVardelN() {
                                 ? !existe
                                 : existe && TamanhoCampo < checagem.TamanhoMinimo;
         if (!aplica) continue;
+        if (Simulacao) {
+            ++naoFeitas;
+            continue;
+        }
         for (const char* comando : checagem.Comandos)
             if (comando) ExecuteSQL(comando);
     }
+    if (naoFeitas > 0)
+        mensagens_.Mostra_Mensagem(
+            cp1252("Simulação: ") + std::to_string(naoFeitas) +
+                cp1252(" coluna(s) do portal não foram criadas ou alargadas#os registros que "
+                       "dependem delas podem ser recusados nesta simulação"),
+            "S");
 }
 
 }  // namespace kv

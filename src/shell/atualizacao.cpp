@@ -37,6 +37,11 @@ void AtualizacaoNet::BtAtualizarClick() {
     if (resposta == "S") Atualiza_NET(false);
 }
 
+void AtualizacaoNet::DefineSimulacao(bool simulacao) {
+    simulacao_ = simulacao;
+    conexoes_.KvmNet.Simulacao = simulacao;
+}
+
 void AtualizacaoNet::BtCancelarClick() { exportacao_.ctx.Cancelado = true; }
 
 void AtualizacaoNet::Atualiza_NET(bool agendada) {
@@ -123,7 +128,8 @@ void AtualizacaoNet::Conclui(bool agendada) {
     janela_.Executando = false;
     Eventos.Fim(resultado_, erro_, exportacao_.ctx, exportacao_.Falhas.size());
     try {
-        janela_.Salvar_ArqIni();
+        // A dry run leaves the last-run stamp (ULT) as it was.
+        if (!simulacao_) janela_.Salvar_ArqIni();
     } catch (const std::exception& e) {
         janela_.mensagens.Mostra_Mensagem(
             cp1252("Falha ao gravar o arquivo de configuração#") + e.what(), "S");
@@ -201,7 +207,7 @@ void AtualizacaoNet::Atualiza_Dados_Net() {
     janela_.Repintar();
 
     int antes = ctx.QtdeLidos;
-    exportacao_.ExportaGrupos(false, [&](const Exportacao::Grupo& grupo) {
+    exportacao_.ExportaGrupos(simulacao_, [&](const Exportacao::Grupo& grupo) {
         Eventos.Grupo(grupo.Codigo, ctx.QtdeLidos - antes);
         antes = ctx.QtdeLidos;
     });

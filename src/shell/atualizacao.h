@@ -30,6 +30,12 @@ public:
     // "Cancelar" (or Esc during a run): the queue loops stop at their next row.
     void BtCancelarClick();
 
+    // Dry runs (--run --dry-run): every read and every decision of a real run, but the
+    // portal's opening writes nothing, the run's transactions are rolled back at its end
+    // instead of committed, and KvNETw8.ini is not saved (ULT stays).
+    void DefineSimulacao(bool simulacao);
+    bool Simulacao() const { return simulacao_; }
+
     // One complete run. With the default Executor it runs here and returns at its end; the
     // window gives an Executor that runs the export on a worker thread. `agendada`: started
     // by the timetable, so the window returns to page "Principal" at the end.
@@ -68,6 +74,7 @@ private:
     Exportacao& exportacao_;
     ResultadoAtualizacao resultado_ = ResultadoAtualizacao::Nenhum;
     std::string erro_;
+    bool simulacao_ = false;
 };
 
 }  // namespace kv

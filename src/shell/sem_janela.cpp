@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "shell/agente.h"
+#include "shell/escritas.h"
 #include "support/texto.h"
 
 namespace kv {
@@ -150,13 +151,15 @@ void Conta(const Agente& a) {
     linha("VardelD", a.Conexoes.Kvmdad.SGDBVardelD);
     linha("VardelP", a.Conexoes.Kvmdad.SGDBVardelP);
     linha("VardelN", a.Conexoes.KvmNet.SGDBVardelN);
+    if (!a.Atualizacao.Simulacao()) MostraEscritas(stderr, a, false);
 }
 
 }  // namespace Diagnostico
 
 }  // namespace
 
-int AtualizaSemJanela(const std::string& pastaPrograma, const std::string& modo) {
+int AtualizaSemJanela(const std::string& pastaPrograma, const std::string& modo,
+                      bool simulacao) {
     RelogioSistema relogio;
     ApresentadorConsole apresentador(stderr);
     Mensagens mensagens(apresentador);
@@ -177,11 +180,18 @@ int AtualizaSemJanela(const std::string& pastaPrograma, const std::string& modo)
         }
     } restaura;
 
+    if (simulacao) {
+        // A dry run: rolled back at its end, and no run of the journal.
+        agente.Atualizacao.DefineSimulacao(true);
+        agente.Atualizacao.Eventos.DeixaDeObservar(&agente.Diario);
+    }
+
     if (!agente.Janela.FormActivate()) return SaidaConfiguracao;
     if (!Diagnostico::Prepara(agente)) return SaidaConfiguracao;
     agente.Atualizacao.Atualiza_NET();
     agente.Janela.DeixaDeObservar(&console);
     Diagnostico::Conta(agente);
+    if (simulacao) MostraEscritas(stdout, agente, true);
     std::printf("%s\n", utf8(Resumo(agente)).c_str());
     return Codigo(agente.Atualizacao.Resultado());
 }

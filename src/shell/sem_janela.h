@@ -16,7 +16,11 @@ enum CodigoSaida {
 
 // Activation, then one run without confirmation. The last line on stdout is the status line
 // followed by the counters ("Atualização OK - 12 Registros processados, 3 Inc, 4 Alt").
-int AtualizaSemJanela(const std::string& pastaPrograma, const std::string& modo);
+// `simulacao` (--dry-run): the run is rolled back at its end, KvNETw8.ini and the journal are
+// left alone, and before the status line stdout gets per portal table the statements the run
+// would have written and the queue rows it would have deleted. Same exit codes.
+int AtualizaSemJanela(const std::string& pastaPrograma, const std::string& modo,
+                      bool simulacao = false);
 
 // Activation, then the one-second tick until SIGTERM or SIGINT; scheduled runs start at their
 // minute. A signal during a run stops it after the row in progress. The configuration is read
