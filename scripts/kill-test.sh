@@ -7,12 +7,15 @@
 #
 # Two rounds, each on both copies:
 #   1. the month-end queue into an empty portal: KILLS kills at random moments, then 4 kills
-#      each while a run inserts a calculation's financial entries (KVMFIN);
+#      each while a run inserts a calculation's financial entries (KVMFIN) and right after a
+#      group's portal commit (while the payroll commits its queue deletes, or just after);
 #   2. one record in ten changed (bench/muda.sql) and one employee in ten gone from the payroll,
 #      their rows queued again: 4 kills each right after a run deleted a calculation's entries
-#      (before or while it inserts them again) and in an employee's removal.
-# A targeted kill watches the statements the run sends to the portal (KVNETW8_RASTRO_SQL) and
-# fires once a chosen one was sent; each kill prints the last statement the run sent.
+#      (before or while it inserts them again), in an employee's removal, and right after a
+#      group's portal commit.
+# A targeted kill watches the statements the run sends to the portal (KVNETW8_RASTRO_SQL, where
+# "COMMIT" is written the moment the portal's commit of a group returns) and fires once a
+# chosen one was sent; each kill prints the last statement the run sent.
 #
 # Not part of the test suite: it takes minutes. The databases keep forced writes on, as in
 # production, so a killed process loses nothing that was committed.
@@ -84,6 +87,7 @@ termina "$TRABALHO/referencia"
 echo "round 1: queue rows $(kv_fila "$TRABALHO/mortes"), empty portal"
 for ((k = 1; k <= MORTES; k++)); do mata; done
 for k in 1 2 3 4; do mata '^INSERT INTO KVMFIN' 300; done
+for k in 1 2 3 4; do mata '^COMMIT;$' 30; done
 termina "$TRABALHO/mortes" "$TRABALHO/rastro-final-1.sql"
 
 # Round 2: changes, and employees whose registration ends in 7 gone from the payroll.
@@ -100,6 +104,7 @@ echo "round 2: queue rows $(kv_fila "$TRABALHO/mortes"), records changed and emp
 for k in 1 2 3 4; do mata '^DELETE FROM KVMFIN' 15; done
 # An employee's removal starts with this delete, then 22 more tables.
 for k in 1 2 3 4; do mata "^DELETE FROM KVCCAD WHERE CODEMP='[0-9]+' AND CODCAD='[0-9]+';" 8; done
+for k in 1 2 3 4; do mata '^COMMIT;$' 4; done
 termina "$TRABALHO/mortes" "$TRABALHO/rastro-final-2.sql"
 
 despeja "$TRABALHO/referencia" >"$TRABALHO/referencia.txt"

@@ -1,5 +1,6 @@
 #include "db/commits_em_grupo.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "db/fb_conexao.h"
@@ -19,7 +20,19 @@ void CommitsEmGrupo::Inicia(bool simulacao) {
     ativo_ = true;
     simulacao_ = simulacao;
     grupos_ = 0;
+    maiorEspera_ = {};
 }
+
+namespace {
+
+// Since when the open group holds writes (the first of its statements on either side).
+std::optional<std::chrono::steady_clock::time_point> Desde(const Conexao& a, const Conexao& b) {
+    std::optional<std::chrono::steady_clock::time_point> desde = a.PendentesDesde();
+    if (const auto d = b.PendentesDesde(); d && (!desde || *d < *desde)) desde = d;
+    return desde;
+}
+
+}  // namespace
 
 void CommitsEmGrupo::PontoDeGrupo() {
     if (!ativo_ || simulacao_) return;
@@ -29,14 +42,14 @@ void CommitsEmGrupo::PontoDeGrupo() {
         Confirma();
         return;
     }
-    std::optional<std::chrono::steady_clock::time_point> desde = portal_.PendentesDesde();
-    if (const auto f = folha_.PendentesDesde(); f && (!desde || *f < *desde)) desde = f;
+    const auto desde = Desde(portal_, folha_);
     if (desde && std::chrono::steady_clock::now() - *desde >= Limites.tempo) Confirma();
 }
 
 void CommitsEmGrupo::Confirma() {
     if (!ativo_ || simulacao_) return;
     const bool comandos = portal_.ComandosPendentes() + folha_.ComandosPendentes() > 0;
+    const auto desde = Desde(portal_, folha_);
     if (comandos && Observador) Observador(MomentoCommit::AntesDoPortal);
     // A queue row's delete is never durable before every portal write made before it is
     // durable: the portal commits first, and a portal commit that fails takes the queue
@@ -51,7 +64,12 @@ void CommitsEmGrupo::Confirma() {
     // A payroll commit that fails loses only queue deletes: their rows are checked again by
     // the next run, which finds the portal in step.
     folha_.ConfirmaTransacao();
-    if (comandos) ++grupos_;
+    if (!comandos) return;
+    ++grupos_;
+    if (desde) {
+        maiorEspera_ = std::max(maiorEspera_, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                  std::chrono::steady_clock::now() - *desde));
+    }
 }
 
 void CommitsEmGrupo::Termina() {

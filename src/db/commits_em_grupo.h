@@ -72,8 +72,11 @@ class CommitsEmGrupo {
     // Called at the moments of every group commit that holds statements (not at the last
     // commit after an error).
     std::function<void(MomentoCommit)> Observador;
-    // Groups committed since Inicia.
+    // Groups committed since Inicia, and the longest time one of them held writes (from its
+    // first statement to the end of the payroll's commit): how long another program may have
+    // waited on the run's locks.
     std::size_t Grupos() const { return grupos_; }
+    std::chrono::milliseconds MaiorEspera() const { return maiorEspera_; }
 
   private:
     void Desfaz() noexcept;
@@ -84,6 +87,7 @@ class CommitsEmGrupo {
     bool ativo_ = false;
     bool simulacao_ = false;
     std::size_t grupos_ = 0;
+    std::chrono::milliseconds maiorEspera_{0};
 };
 
 }  // namespace kv

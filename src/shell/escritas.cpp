@@ -50,6 +50,12 @@ void MostraEscritas(std::FILE* saida, const Agente& agente, bool simulacao) {
     Linha(saida, (simulacao ? cp1252("Linhas que sairiam da fila: ")
                             : cp1252("Linhas excluídas da fila: ")) +
                      std::to_string(excluidas));
+    if (!simulacao) {
+        const CommitsEmGrupo& commits = agente.Export.Commits;
+        Linha(saida, "Grupos confirmados: " + std::to_string(commits.Grupos()) +
+                         cp1252("; o mais longo manteve escritas pendentes por ") +
+                         std::to_string(commits.MaiorEspera().count()) + " ms");
+    }
     std::fflush(saida);
 }
 
