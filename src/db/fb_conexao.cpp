@@ -362,26 +362,26 @@ void Sessao::Executar(std::string_view sql) {
 
 void Sessao::ContaPorTabela(std::string_view sql) {
     if (!transacao_.Unica()) return;
-    const auto t = Tokens(sql);
-    const auto palavra = [&](std::size_t i) {
-        return i < t.size() && t[i].tipo == Token::Nome
-                   ? Maiusculas(sql.substr(t[i].ini, t[i].fim - t[i].ini))
-                   : std::string();
+    // Only the first words are read: "INSERT INTO T", "UPDATE T", "DELETE FROM T".
+    std::size_t i = 0;
+    const auto palavra = [&] {
+        PulaBrancos(sql, i);
+        const std::size_t ini = i;
+        while (i < sql.size() && EhLetraIdentificador(sql[i], i == ini)) ++i;
+        return Maiusculas(sql.substr(ini, i - ini));
     };
-    const std::string verbo = palavra(0);
-    std::string tabela;
+    const std::string verbo = palavra();
     std::uint64_t ComandosTabela::*coluna = nullptr;
-    if (verbo == "INSERT" && palavra(1) == "INTO") {
-        tabela = palavra(2);
+    if (verbo == "INSERT" && palavra() == "INTO") {
         coluna = &ComandosTabela::inclusoes;
     } else if (verbo == "UPDATE") {
-        tabela = palavra(1);
         coluna = &ComandosTabela::alteracoes;
-    } else if (verbo == "DELETE" && palavra(1) == "FROM") {
-        tabela = palavra(2);
+    } else if (verbo == "DELETE" && palavra() == "FROM") {
         coluna = &ComandosTabela::exclusoes;
     }
-    if (coluna && !tabela.empty()) ++(contagem.tabelas[tabela].*coluna);
+    if (!coluna) return;
+    const std::string tabela = palavra();
+    if (!tabela.empty()) ++(contagem.tabelas[tabela].*coluna);
 }
 
 void Sessao::IniciaTransacaoUnica() {
