@@ -21,6 +21,8 @@ void CommitsEmGrupo::Inicia(bool simulacao) {
     simulacao_ = simulacao;
     grupos_ = 0;
     maiorEspera_ = {};
+    maiorCommit_ = {};
+    custoPorComando_ = 0;
 }
 
 namespace {
@@ -43,33 +45,48 @@ void CommitsEmGrupo::PontoDeGrupo() {
         return;
     }
     const auto desde = Desde(portal_, folha_);
-    if (desde && std::chrono::steady_clock::now() - *desde >= Limites.tempo) Confirma();
+    if (!desde) return;
+    // Other programs wait on the group's locks until its commit ends, and with forced writes a
+    // commit writes every page its group changed: what the commit is expected to take counts.
+    const std::chrono::duration<double, std::milli> previsto(custoPorComando_ *
+                                                             static_cast<double>(comandos));
+    if (std::chrono::steady_clock::now() - *desde + previsto >= Limites.tempo) Confirma();
 }
 
 void CommitsEmGrupo::Confirma() {
     if (!ativo_ || simulacao_) return;
-    const bool comandos = portal_.ComandosPendentes() + folha_.ComandosPendentes() > 0;
+    using Relogio = std::chrono::steady_clock;
+    const std::size_t comandos = portal_.ComandosPendentes() + folha_.ComandosPendentes();
     const auto desde = Desde(portal_, folha_);
-    if (comandos && Observador) Observador(MomentoCommit::AntesDoPortal);
+    if (comandos > 0 && Observador) Observador(MomentoCommit::AntesDoPortal);
     // A queue row's delete is never durable before every portal write made before it is
     // durable: the portal commits first, and a portal commit that fails takes the queue
     // deletes of its group with it (their rows stay queued and the next run redoes them).
+    auto inicio = Relogio::now();
     try {
         portal_.ConfirmaTransacao();
     } catch (...) {
         folha_.DesfazTransacao();
         throw;
     }
-    if (comandos && Observador) Observador(MomentoCommit::EntreOsCommits);
+    Relogio::duration duracao = Relogio::now() - inicio;
+    if (comandos > 0 && Observador) Observador(MomentoCommit::EntreOsCommits);
     // A payroll commit that fails loses only queue deletes: their rows are checked again by
     // the next run, which finds the portal in step.
+    inicio = Relogio::now();
     folha_.ConfirmaTransacao();
-    if (!comandos) return;
+    const auto fim = Relogio::now();
+    duracao += fim - inicio;
+    if (comandos == 0) return;
     ++grupos_;
-    if (desde) {
-        maiorEspera_ = std::max(maiorEspera_, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                  std::chrono::steady_clock::now() - *desde));
-    }
+    const double custo =
+        std::chrono::duration<double, std::milli>(duracao).count() / static_cast<double>(comandos);
+    custoPorComando_ = custoPorComando_ == 0 ? custo : (custoPorComando_ + custo) / 2;
+    const auto ms = [](Relogio::duration d) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(d);
+    };
+    maiorCommit_ = std::max(maiorCommit_, ms(duracao));
+    if (desde) maiorEspera_ = std::max(maiorEspera_, ms(fim - *desde));
 }
 
 void CommitsEmGrupo::Termina() {

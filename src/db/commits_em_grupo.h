@@ -28,9 +28,12 @@ namespace kv {
 class Conexao;
 
 // When the open group is committed, whichever comes first. The time bound is how long the web
-// portal and the payroll suite may have to wait on the run's locks (checked between queue
-// rows); the statement bound keeps a group's commit from growing with the run.
-// bench/RESULTS.md has the measurements they were chosen from.
+// portal and the payroll suite may have to wait on the run's locks: from the group's first
+// write to the end of its commit, which with forced writes writes every page the group changed
+// (the commit's share is estimated from what the last commits took per statement). It is
+// checked between queue rows. The statement bound keeps a crash from losing much work and a
+// commit from growing with the run. bench/RESULTS.md has the measurements they were chosen
+// from.
 struct LimitesGrupo {
     std::size_t comandos = 1000;  // statements on the portal and the payroll together
     std::chrono::milliseconds tempo{500};
@@ -77,6 +80,8 @@ class CommitsEmGrupo {
     // waited on the run's locks.
     std::size_t Grupos() const { return grupos_; }
     std::chrono::milliseconds MaiorEspera() const { return maiorEspera_; }
+    // The longest commit (the portal's and the payroll's together).
+    std::chrono::milliseconds MaiorCommit() const { return maiorCommit_; }
 
   private:
     void Desfaz() noexcept;
@@ -88,6 +93,9 @@ class CommitsEmGrupo {
     bool simulacao_ = false;
     std::size_t grupos_ = 0;
     std::chrono::milliseconds maiorEspera_{0};
+    std::chrono::milliseconds maiorCommit_{0};
+    // What the last commits took per statement they held, in ms (0: no commit yet).
+    double custoPorComando_ = 0;
 };
 
 }  // namespace kv

@@ -54,7 +54,9 @@ void MostraEscritas(std::FILE* saida, const Agente& agente, bool simulacao) {
         const CommitsEmGrupo& commits = agente.Export.Commits;
         Linha(saida, "Grupos confirmados: " + std::to_string(commits.Grupos()) +
                          cp1252("; o mais longo manteve escritas pendentes por ") +
-                         std::to_string(commits.MaiorEspera().count()) + " ms");
+                         std::to_string(commits.MaiorEspera().count()) +
+                         " ms; o commit mais longo levou " +
+                         std::to_string(commits.MaiorCommit().count()) + " ms");
     }
     std::fflush(saida);
 }
