@@ -7,14 +7,37 @@
 #   KV_TEST_SERVER_DIR       a folder the server can read and write: put the database files there
 # The machine's own security database is never touched, and a server the machine already runs
 # (on 3050 or elsewhere) is left alone: ours takes the first free port from 3050 on.
-# When no server can be started it prints a warning and leaves KV_TEST_SERVER empty, so the tests
-# that need a server skip. If the three variables are already set by the caller (a server with
-# given credentials), that server is used and nothing is started.
+# When no server can be started it prints a warning with the reason and leaves KV_TEST_SERVER
+# empty, so the tests that need a server skip; in continuous integration (CI set, and not to
+# "false" or "0") it prints the reason as an error and returns 1 instead: there the remote path,
+# the product's default mode, must be tested. If the three variables are already set by the
+# caller (a server with given credentials), that server is used and nothing is started.
 # kv_server_stop stops our server by its pid, waits for it and removes its folder.
-# Both functions may be called any number of times and always return 0.
+# Both functions may be called any number of times; kv_server_stop always returns 0.
+#
+# Also: kv_em_ci (true in continuous integration) and kv_testes_pulados OUTPUT (a summary line
+# for the tests that ctest reports as skipped).
 
 _KV_FB_SERVER_BIN=/usr/sbin/firebird
 _KV_FB_HOME_PREFIX=/tmp/kv-fbserver.
+
+kv_em_ci() {
+  case ${CI:-} in '' | 0 | false | FALSE | False) return 1 ;; esac
+  return 0
+}
+
+# kv_testes_pulados OUTPUT: when ctest's OUTPUT lists skipped tests, one line on stderr that
+# counts them (and says why, when no test server could be started).
+kv_testes_pulados() {
+  local n
+  n=$(grep -c '(Skipped)$' "$1" 2>/dev/null || true)
+  [ "${n:-0}" -gt 0 ] || return 0
+  if [ -z "${KV_TEST_SERVER:-}" ]; then
+    echo "warning: $n test(s) SKIPPED: no Firebird test server (${_KV_FB_WHY:-unknown reason}); the remote path was not tested" >&2
+  else
+    echo "warning: $n test(s) SKIPPED" >&2
+  fi
+}
 
 # True while the process exists and is not a zombie (our server is a child of this shell, so a
 # stopped server stays visible to kill -0 until it is reaped).
@@ -214,6 +237,10 @@ kv_server_start() {
     fi
     _KV_FB_HOME=""
     export KV_TEST_SERVER="" KV_TEST_SERVER_PASSWORD="" KV_TEST_SERVER_DIR=""
+    if kv_em_ci; then
+      echo "error: no Firebird test server: ${_KV_FB_WHY:-unknown reason}; in CI the tests of the remote path must run" >&2
+      return 1
+    fi
     echo "warning: no Firebird test server: ${_KV_FB_WHY:-unknown reason}; the tests that need one will skip" >&2
   fi
   return 0

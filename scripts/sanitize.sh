@@ -26,5 +26,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 # One process per test, as many at once as there are cores: the database tests mostly wait for
 # the disk, so this takes far less than one process running them in turn.
-cd "$BUILD"
-ctest --output-on-failure -j"$(nproc)" --timeout 900
+saida=$(mktemp)
+trap 'kv_server_stop; rm -f "$supressoes" "$saida"' EXIT
+(cd "$BUILD" && ctest --output-on-failure -j"$(nproc)" --timeout 900) 2>&1 | tee "$saida"
+kv_testes_pulados "$saida"

@@ -11,7 +11,9 @@ BUILD=${BUILD_DIR:-build}
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Debug -DKV_WERROR=ON -DKV_TESTS=ON >/dev/null
 cmake --build "$BUILD" -j"$(nproc)"
 
-# The database tests that need a server get one on 127.0.0.1, started and stopped here.
+# The database tests that need a server get one on 127.0.0.1, started and stopped here. In CI
+# (CI=true) a server that cannot start ends the run with its reason; elsewhere those tests skip,
+# and a line at the end counts them.
 source scripts/firebird-server.sh
 TESTES_TMP=$(mktemp -d /tmp/kvtestes.XXXXXX)
 SAIDA=$(mktemp /tmp/kvtestes-saida.XXXXXX)
@@ -21,6 +23,7 @@ kv_server_start
 # The tests make their folders under TMPDIR: what they leave behind is swept below.
 (cd "$BUILD" && TMPDIR="$TESTES_TMP" QT_QPA_PLATFORM=offscreen \
     ctest --output-on-failure -j"$(nproc)" --timeout 600) 2>&1 | tee "$SAIDA"
+kv_testes_pulados "$SAIDA"
 
 bash scripts/segredos-test.sh suite "$BUILD" "$TESTES_TMP" "$SAIDA"
 bash scripts/segredos-test.sh demo "$BUILD/src/kvnetw8"
@@ -28,3 +31,4 @@ bash scripts/segredos-test.sh demo "$BUILD/src/kvnetw8"
 if [ "${KV_SANITIZE_STEP:-on}" != off ]; then
     BUILD_DIR=${SANITIZE_BUILD_DIR:-build-asan} bash scripts/sanitize.sh
 fi
+kv_testes_pulados "$SAIDA"

@@ -297,4 +297,22 @@ std::vector<std::string> Retrato(const BancoTeste& banco) {
     return r;
 }
 
+std::optional<ServidorTeste> ServidorDeTeste() {
+    const auto variavel = [](const char* nome) {
+        const char* v = std::getenv(nome);
+        return std::string(v ? v : "");
+    };
+    ServidorTeste s{variavel("KV_TEST_SERVER"), variavel("KV_TEST_SERVER_PASSWORD"),
+                    variavel("KV_TEST_SERVER_DIR")};
+    if (s.endereco.empty() || s.senha.empty() || s.pasta.empty()) return std::nullopt;
+    return s;
+}
+
+bool EmIntegracaoContinua() {
+    const char* v = std::getenv("CI");
+    if (!v) return false;
+    const std::string_view ci(v);
+    return !ci.empty() && ci != "0" && ci != "false" && ci != "FALSE" && ci != "False";
+}
+
 }  // namespace kv::teste
