@@ -15,8 +15,10 @@
 # kv_server_stop stops our server by its pid, waits for it and removes its folder.
 # Both functions may be called any number of times; kv_server_stop always returns 0.
 #
-# Also: kv_em_ci (true in continuous integration) and kv_testes_pulados OUTPUT (a summary line
-# for the tests that ctest reports as skipped).
+# Also: kv_em_ci (true in continuous integration), kv_senha_gerada (a fresh password without
+# a character twice in a row: inside a database file Firebird compresses runs of three or more
+# equal bytes, and such a password could no longer be found there by a sweep) and
+# kv_testes_pulados OUTPUT (a summary line for the tests that ctest reports as skipped).
 
 _KV_FB_SERVER_BIN=/usr/sbin/firebird
 _KV_FB_HOME_PREFIX=/tmp/kv-fbserver.
@@ -24,6 +26,15 @@ _KV_FB_HOME_PREFIX=/tmp/kv-fbserver.
 kv_em_ci() {
   case ${CI:-} in '' | 0 | false | FALSE | False) return 1 ;; esac
   return 0
+}
+
+kv_senha_gerada() {
+  local s=""
+  while [ "${#s}" -lt 24 ]; do
+    s+=$(head -c 256 /dev/urandom | LC_ALL=C tr -dc 'A-Za-z0-9')
+    s=$(printf '%s' "$s" | LC_ALL=C tr -s 'A-Za-z0-9')
+  done
+  printf '%s' "${s:0:24}"
 }
 
 # kv_testes_pulados OUTPUT: when ctest's OUTPUT lists skipped tests, one line on stderr that
@@ -179,7 +190,7 @@ EOF
     # A fresh security database holding only SYSDBA with a generated password, made while no
     # server uses it. The statements go through a pipe from builtins: the password never appears
     # in a command line or a file.
-    pw=$(head -c 24 /dev/urandom | od -An -tx1 | tr -d ' \n')
+    pw=$(kv_senha_gerada)
     if ! printf "CREATE DATABASE '%s' USER 'SYSDBA';\nCREATE OR ALTER USER SYSDBA PASSWORD '%s' USING PLUGIN Srp;\nCOMMIT;\n" \
       "$home/security3.fdb" "$pw" | FIREBIRD="$home/conf" isql-fb -q -bail >"$home/setup.log" 2>&1; then
       _KV_FB_WHY="cannot create its security database: $(_kv_fb_log_tail "$home/setup.log" "$pw")"

@@ -20,12 +20,14 @@ SAIDA=$(mktemp /tmp/kvtestes-saida.XXXXXX)
 trap 'kv_server_stop; rm -rf "$TESTES_TMP" "$SAIDA"' EXIT
 kv_server_start
 
-# The tests make their folders under TMPDIR: what they leave behind is swept below.
-(cd "$BUILD" && TMPDIR="$TESTES_TMP" QT_QPA_PLATFORM=offscreen \
+# The tests make their folders under TMPDIR and keep them (the agent's output inside the tests
+# is there): the secrets sweep reads them all, and the trap above removes them.
+(cd "$BUILD" && TMPDIR="$TESTES_TMP" KV_TEST_KEEP_FOLDERS=1 QT_QPA_PLATFORM=offscreen \
     ctest --output-on-failure -j"$(nproc)" --timeout 600) 2>&1 | tee "$SAIDA"
 kv_testes_pulados "$SAIDA"
 
 bash scripts/segredos-test.sh suite "$BUILD" "$TESTES_TMP" "$SAIDA"
+rm -rf "${TESTES_TMP:?}"/*
 bash scripts/segredos-test.sh demo "$BUILD/src/kvnetw8"
 
 if [ "${KV_SANITIZE_STEP:-on}" != off ]; then

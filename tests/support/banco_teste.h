@@ -12,7 +12,7 @@
 namespace kv::teste {
 
 // A new folder under the system's temporary folder, removed with all it holds when the object
-// goes.
+// goes (kept when KV_TEST_KEEP_FOLDERS is set, for the secrets sweep of scripts/test.sh).
 class PastaTemporaria {
   public:
     explicit PastaTemporaria(std::string_view prefixo = "kvteste");
