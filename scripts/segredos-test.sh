@@ -28,7 +28,7 @@ source "$RAIZ/scripts/firebird-server.sh"
 
 # Passwords the tests give the agent or its connection files (tests/support/banco_teste.h,
 # tests/db/*): each must stay inside the files and databases the tests make.
-SENHAS_TESTES=(Segredo-Teste-913 Remota7 Local5821 senha-do-portal Senha-Errada-713 Segredo123 nao-e-esta)
+SENHAS_TESTES=(Segredo-Teste-913 Remota7 Local5821 senha-do-portal Senha-Trocada-713 Segredo123 nao-e-esta)
 
 achados=0
 # varre PATTERN_FILE PATH...: every regular file under the paths, binary ones too. With

@@ -96,7 +96,7 @@ TEST_F(ServidorTest, WrongPasswordAndServerDownGiveAYellowLightWithoutThePasswor
         std::string senha;
     };
     const Caso casos[] = {
-        {"wrong password", prefixo_, "Senha-Errada-713"},
+        {"wrong password", prefixo_, "Senha-Trocada-713"},
         // Nothing listens on port 1.
         {"server down", "127.0.0.1/1:" + prefixo_.substr(prefixo_.find(':') + 1), senha_},
     };
