@@ -114,6 +114,12 @@ insere_lote() {
     local ate=$((proximo + LOTE - 1)) s
     ((ate <= TOTAL_FILA)) || ate=$TOTAL_FILA
     planejados=$((planejados + 1))
+    s=$(($(date +%s) % 60))
+    if ((s >= 55)); then # an earlier batch waited until the next run is about to start
+        perdidos=$((perdidos + 1))
+        echo "batch $planejados missed: no time left before the next run"
+        return 0
+    fi
     while :; do
         if lote_sql "$planejados" "$proximo" "$ate" |
             isql-fb -q -b -sql_dialect 1 "$P/VardelD.FDB" >"$TRABALHO/lote.txt" 2>&1; then
@@ -169,9 +175,10 @@ while (($(date +%s) < fim)); do
     fi
     agora=$(date +%s)
     m=$((agora / 60)) s=$((agora % 60))
-    if ((s >= 15 && s < 55 && feito15 != m)); then feito15=$m; insere_lote; continue; fi
-    if ((s >= 30 && s < 55 && feito30 != m)); then feito30=$m; insere_lote; continue; fi
-    if ((s >= 45 && s < 55 && feito45 != m)); then feito45=$m; insere_lote; continue; fi
+    # Every slot of a minute is a planned batch, also when an earlier batch waited past it.
+    if ((s >= 15 && s < 58 && feito15 != m)); then feito15=$m; insere_lote; continue; fi
+    if ((s >= 30 && s < 58 && feito30 != m)); then feito30=$m; insere_lote; continue; fi
+    if ((s >= 45 && s < 58 && feito45 != m)); then feito45=$m; insere_lote; continue; fi
     if ((s >= 50 && s < 58 && feito50 != m)); then
         feito50=$m
         rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$PID/status")
