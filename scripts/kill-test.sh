@@ -17,7 +17,10 @@
 #
 # Only kills that land after the first portal write of their run count. A random kill that
 # comes too late (the run ended first) is tried again, up to KILLS more times in all; a targeted
-# kill whose statement never came is a failure. The test fails when fewer kills landed than
+# kill whose statement never came is a failure. A targeted kill aims at most at as many matching
+# statements as the uninterrupted runs of the round sent, less those the killed copy's runs of
+# the round already sent, so that it never waits for more than are left; none left (a statement
+# reworded, a data set too small) is a failure too. The test fails when fewer kills landed than
 # asked, per round and per kind, and prints its own counts for the record.
 #
 # Not part of the test suite: it takes minutes. The databases keep forced writes on, as in
@@ -44,6 +47,7 @@ EM_KVMFIN='^(DELETE FROM|INSERT INTO) KVMFIN'
 POR_FUNCIONARIO="^DELETE FROM KV[A-Z0-9]+ WHERE CODEMP='[0-9]+' AND CODCAD='[0-9]+';\$"
 
 rodada=0 execucao=0 mortos=0 falhou=0
+RASTROS=() # the traces of the killed copy's runs in this round
 declare -A PEDIDAS ACERTOS ONDE
 TIPOS=()
 # mata KIND [PATTERN MAX]: one run of the killed copy. With a PATTERN it is killed as soon as it
@@ -57,6 +61,7 @@ mata() {
     execucao=$((execucao + 1))
     rastro="$TRABALHO/rastro-$execucao.sql"
     : >"$rastro"
+    RASTROS+=("$rastro")
     # The run is a child of a quiet subshell, which keeps the shell's "Killed" notices out.
     (
         KVNETW8_RASTRO_SQL="$rastro" "$AGENTE" --run /W --folder "$TRABALHO/mortes" >/dev/null 2>&1 &
@@ -120,10 +125,24 @@ aleatorias() {
     TIPOS+=(random)
     echo "  random kills: $acertos landed in $tentativas runs"
 }
+# conta PATTERN FILE...: statements matching PATTERN in the traces.
+conta() {
+    local padrao=$1
+    shift
+    (($#)) || { echo 0; return; }
+    cat -- "$@" | grep -acE -- "$padrao" || true
+}
 # mirada KIND COUNT PATTERN MAX: COUNT targeted kills; each must land.
 mirada() {
-    local k
-    for ((k = 1; k <= $2; k++)); do mata "$1" "$3" "$4" || true; done
+    local k restam
+    for ((k = 1; k <= $2; k++)); do
+        restam=$(($(conta "$3" "$TRABALHO/rastro-referencia-$rodada.sql") - $(conta "$3" "${RASTROS[@]}")))
+        if ((restam < 1)); then
+            echo "  no kill ($1): the uninterrupted runs of round $rodada sent no more statements matching $3"
+            continue
+        fi
+        mata "$1" "$3" $((restam < $4 ? restam : $4)) || true
+    done
     PEDIDAS[$rodada,$1]=$2
     TIPOS+=("$1")
 }
@@ -156,15 +175,15 @@ confere() {
         echo "FAILED: the portal differs after round $1; the databases and the statements are in $TRABALHO" >&2
         exit 1
     }
-    TIPOS=()
+    TIPOS=() RASTROS=()
 }
 RESUMO=()
 
 copia referencia
 copia mortes
-termina "$TRABALHO/referencia"
-
 rodada=1
+termina "$TRABALHO/referencia" "$TRABALHO/rastro-referencia-1.sql"
+
 echo "round 1: queue rows $(kv_fila "$TRABALHO/mortes"), empty portal"
 aleatorias "$MORTES"
 mirada "KVMFIN inserts" 4 '^INSERT INTO KVMFIN' 300
@@ -180,12 +199,12 @@ for copia in referencia mortes; do
         echo "COMMIT;"
     } | isql-fb -q -sql_dialect 1 -ch UTF8 "$TRABALHO/$copia/VardelD.FDB"
 done
-termina "$TRABALHO/referencia"
 rodada=2
+termina "$TRABALHO/referencia" "$TRABALHO/rastro-referencia-2.sql"
 echo "round 2: queue rows $(kv_fila "$TRABALHO/mortes"), records changed and employees removed"
-mirada "KVMFIN deletes" 4 '^DELETE FROM KVMFIN' 15
+mirada "KVMFIN deletes" 4 '^DELETE FROM KVMFIN' 10
 # An employee's removal starts with this delete, then 22 more tables.
-mirada "employee removals" 4 "^DELETE FROM KVCCAD WHERE CODEMP='[0-9]+' AND CODCAD='[0-9]+';" 8
+mirada "employee removals" 4 "^DELETE FROM KVCCAD WHERE CODEMP='[0-9]+' AND CODCAD='[0-9]+';" 6
 termina "$TRABALHO/mortes" "$TRABALHO/rastro-final-2.sql"
 confere 2
 
