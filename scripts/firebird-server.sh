@@ -6,7 +6,9 @@
 #   KV_TEST_SERVER_PASSWORD  the SYSDBA password, generated for this server only (never printed)
 #   KV_TEST_SERVER_DIR       a folder the server can read and write: put the database files there
 # The machine's own security database is never touched, and a server the machine already runs
-# (on 3050 or elsewhere) is left alone: ours takes the first free port from 3050 on.
+# (on 3050 or elsewhere) is left alone: ours takes the first free port from 3050 on (from
+# KV_TEST_SERVER_FIRST_PORT on, when set: a test that stops and restarts its server keeps
+# clear of the ports other test runs take meanwhile).
 # When no server can be started it prints a warning with the reason and leaves KV_TEST_SERVER
 # empty, so the tests that need a server skip; in continuous integration (CI set, and not to
 # "false" or "0") it prints the reason as an error and returns 1 instead: there the remote path,
@@ -114,7 +116,7 @@ _kv_fb_sweep() {
 # Starts the server; on failure sets _KV_FB_WHY and returns 1. Runs with errexit off (it is
 # called as a condition), so every step checks its own result.
 _kv_fb_try_start() {
-  local root home pw port pid i tries=0
+  local root home pw port pid i tries=0 primeira=${KV_TEST_SERVER_FIRST_PORT:-3050}
   _KV_FB_WHY=""
   if [ "$(id -u)" != 0 ]; then
     _KV_FB_WHY="it needs root"
@@ -144,18 +146,18 @@ _kv_fb_try_start() {
   _kv_fb_sweep
   for _ in 1 2 3; do # another run may take the port we picked: try the next one
     port=""
-    for i in $(seq 3050 3099); do
-      [ "$i" -lt "$((3050 + tries))" ] && continue
+    for i in $(seq "$primeira" "$((primeira + 49))"); do
+      [ "$i" -lt "$((primeira + tries))" ] && continue
       if ! _kv_fb_port_in_use "$i"; then
         port=$i
         break
       fi
     done
     if [ -z "$port" ]; then
-      _KV_FB_WHY="no free port between 3050 and 3099"
+      _KV_FB_WHY="no free port between $primeira and $((primeira + 49))"
       return 1
     fi
-    tries=$((port - 3050 + 1))
+    tries=$((port - primeira + 1))
 
     home=$(mktemp -d "${_KV_FB_HOME_PREFIX}$$.XXXXXX") || {
       _KV_FB_WHY="cannot create a folder in /tmp"

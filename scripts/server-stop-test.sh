@@ -26,8 +26,12 @@ TRABALHO=$(mktemp -d /tmp/kvservidor.XXXXXX)
 source "$RAIZ/scripts/firebird-server.sh"
 PID=""
 encerra() {
+    local i
     if [ -n "$PID" ] && kill -0 "$PID" 2>/dev/null; then
         kill -TERM "$PID" 2>/dev/null || true
+        # A service that hangs on its connection must not hang the test too.
+        for ((i = 0; i < 300; i++)); do _kv_fb_alive "$PID" || break; sleep 0.1; done
+        kill -KILL "$PID" 2>/dev/null || true
         wait "$PID" 2>/dev/null || true
     fi
     kv_server_stop
@@ -45,6 +49,9 @@ mascara() {
     while IFS= read -r linha; do printf '%s\n' "${linha//"$KV_TEST_SERVER_PASSWORD"/***}"; done
 }
 
+# While the server is down its port is free: the other test runs of this machine take theirs
+# from 3050 on, this one from 3150 on, so that none takes it meanwhile.
+export KV_TEST_SERVER_FIRST_PORT=${KV_TEST_SERVER_FIRST_PORT:-3150}
 kv_server_start >/dev/null
 [ -n "${KV_TEST_SERVER:-}" ] || { echo "no Firebird server could be started" >&2; exit 3; }
 [ -n "${_KV_FB_HOME:-}" ] || { echo "the server must be ours: unset KV_TEST_SERVER*" >&2; exit 3; }
@@ -78,6 +85,7 @@ reinicia_servidor() { # the same server again: its folder, configuration, port a
     echo "$_KV_FB_PID" >"$_KV_FB_HOME/pid"
     local i
     for i in $(seq 100); do
+        _kv_fb_alive "$_KV_FB_PID" || falha "the server did not start again: port $PORTA taken meanwhile?"
         _kv_fb_port_in_use "$PORTA" && return 0
         sleep 0.1
     done
