@@ -76,8 +76,17 @@ espera_execucao() {
     done
     falha "no outcome of run $1 after $2 s: ${3:-the agent hangs}"
 }
-# motivo FIRST LAST PATTERN: the progress lines FIRST to LAST hold the reason PATTERN.
-motivo() { sed -n "$1,$2p" "$TRABALHO/progresso.txt" | grep -q -e "$3"; }
+# motivo FIRST PATTERN: the number of the first progress line from FIRST on that gives the
+# reason PATTERN (the reason may follow the outcome line by a moment); fails after 5 s.
+motivo() {
+    local i n
+    for ((i = 0; i < 50; i++)); do
+        n=$(tail -n +"$1" "$TRABALHO/progresso.txt" | grep -a -n -m1 -e "$2" | cut -d: -f1)
+        [ -n "$n" ] && { echo $(($1 + n - 1)); return 0; }
+        sleep 0.1
+    done
+    return 1
+}
 reinicia_servidor() { # the same server again: its folder, configuration, port and databases
     (cd / && FIREBIRD="$_KV_FB_HOME/conf" exec setpriv --reuid=firebird --regid=firebird --init-groups -- \
         "$_KV_FB_SERVER_BIN") </dev/null >>"$_KV_FB_HOME/server.log" 2>&1 &
@@ -115,37 +124,35 @@ PID=$!
 echo "service (pid $PID) on a queue of $FILA_INICIAL rows, portal on $KV_TEST_SERVER; waiting for the first run to write"
 # The run is writing once it reaches the employees of the second company.
 for ((i = 0; i < 300; i++)); do
-    grep -q '^  0002/' "$TRABALHO/progresso.txt" && break
+    grep -aq '^  0002/' "$TRABALHO/progresso.txt" && break
     kill -0 "$PID" 2>/dev/null || falha "the service ended by itself"
     (($(linhas) == 0)) || falha "the first run ended before the server was stopped: $(sed -n 1p "$TRABALHO/saida.txt")"
     sleep 0.5
 done
 sleep "$(awk -v s=$RANDOM 'BEGIN{srand(s); printf "%.1f", 1 + rand()*4}')"
 (($(linhas) == 0)) || falha "the first run ended before the server was stopped"
+p0=$(progresso) # the reasons of run 1 come after this line
 kill -"$SINAL" "$_KV_FB_PID"
 inicio=$EPOCHREALTIME
 wait "$_KV_FB_PID" 2>/dev/null || true
-p0=$(progresso)
-echo "server stopped with SIG$SINAL in the middle of run 1 at: $(grep '^  0' "$TRABALHO/progresso.txt" | tail -1)"
+echo "server stopped with SIG$SINAL in the middle of run 1 at: $(grep -a '^  0' "$TRABALHO/progresso.txt" | tail -1)"
 
 # The figure the reliability record gives: a run ends within 30 s of its server's death.
 r1=$(espera_execucao 1 30 "the run did not end within 30 s of the server's death")
 segundos=$(awk -v a="$inicio" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')
-p1=$(progresso)
 echo "  run 1 (server stopped during it): $r1  [$segundos s after the stop]"
 [[ $r1 == "Falha na última Atualização"* ]] || falha "run 1 did not report the failure"
-motivo "$p0" "$p1" 'interrompida por um erro' || falha "run 1 did not say that an error ended it"
+p1=$(motivo "$p0" 'interrompida por um erro') || falha "run 1 did not say that an error ended it"
 sleep 2
 kill -0 "$PID" 2>/dev/null || falha "the service ended after the failed run"
 # The next scheduled minute: within 60 s, and some slack on a busy machine.
 r2=$(espera_execucao 2 90 "no run at the next scheduled minute")
-p2=$(progresso)
 echo "  run 2 (server down): $r2"
 [[ $r2 == "Falha na última Atualização"* ]] || falha "run 2 did not report the failure"
-motivo "$((p1 + 1))" "$p2" '^Não foi possível abrir o banco (VardelN)' ||
+motivo "$((p1 + 1))" '^Não foi possível abrir o banco (VardelN)' >/dev/null ||
     falha "run 2 did not say that the portal cannot be opened"
-echo "  reasons given: $(grep -c -e 'interrompida por um erro' -e '^Não foi possível abrir o banco (VardelN)' "$TRABALHO/progresso.txt" || true) lines, e.g.:"
-grep -e '^Não foi possível abrir o banco (VardelN)' -e 'interrompida' -A1 "$TRABALHO/progresso.txt" | head -4 | mascara | sed 's/^/    /'
+echo "  reasons given: $(grep -ac -e 'interrompida por um erro' -e '^Não foi possível abrir o banco (VardelN)' "$TRABALHO/progresso.txt" || true) lines, e.g.:"
+grep -a -e '^Não foi possível abrir o banco (VardelN)' -e 'interrompida' -A1 "$TRABALHO/progresso.txt" | head -4 | mascara | sed 's/^/    /'
 QUEUE_APOS=$(kv_fila "$TRABALHO/servidor")
 sleep 1
 kill -0 "$PID" 2>/dev/null || falha "the service ended while the server was down"
