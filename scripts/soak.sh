@@ -203,7 +203,7 @@ echo "settings re-readings that found the database busy: $releituras"
 echo "runs: $n, not \"Atualização OK\": $ruins; batches queued: $lotes of $planejados planned ($enfileiradas rows);" \
     "rows read by the runs: $lidas; rows written: $(escritas 1 "$n")"
 if ((ruins > 0)); then
-    grep -v '^Atualização OK' "$TRABALHO/saida.txt" | sort | uniq -c | head -5
+    grep -av '^Atualização OK' "$TRABALHO/saida.txt" | sort | uniq -c | head -5
     falhou=1
 fi
 ((n >= MINUTOS - 2)) || { echo "too few runs: $n in $MINUTOS minutes"; falhou=1; }
