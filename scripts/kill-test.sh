@@ -78,8 +78,8 @@ mata() {
     until [ -s "$TRABALHO/pid" ]; do sleep 0.01; done
     pid=$(cat "$TRABALHO/pid")
     # tail follows the trace as the run writes it (looking every 10 ms, as it cannot always be
-    # told of writes) and ends with the run; awk fires the moment the Nth matching statement
-    # arrives, and says so.
+    # told of writes) and ends with the run; awk (perl for a targeted kill) fires the moment
+    # the Nth matching statement arrives, and says so.
     if [ -z "$padrao" ]; then
         visto=$(tail -s 0.01 -n +1 -f --pid="$pid" "$rastro" 2>/dev/null |
             awk -v p="$ESCRITA" '$0 ~ p { print "visto"; exit }' || true)
@@ -88,9 +88,13 @@ mata() {
             kill -KILL "$pid" 2>/dev/null || true
         fi
     else
+        # perl sends the signal itself, without starting a process for it: the kill lands
+        # within a fraction of a millisecond of the statement's line (aimed at a group's portal
+        # commit, often before the payroll's commit is through).
         visto=$(tail -s 0.01 -n +1 -f --pid="$pid" "$rastro" 2>/dev/null |
-            awk -v p="$padrao" -v n="$n" -v pid="$pid" \
-                '$0 ~ p && ++c >= n { system("kill -KILL " pid); print "visto"; exit }' || true)
+            perl -ne 'BEGIN { ($p, $n, $alvo) = splice @ARGV, 0, 3 }
+                if (/$p/ && ++$c >= $n) { kill "KILL", $alvo; print "visto\n"; exit }' \
+                "$padrao" "$n" "$pid" || true)
     fi
     wait "$sub"
     rc=$(cat "$TRABALHO/rc")
@@ -100,8 +104,10 @@ mata() {
         ACERTOS[$rodada,$tipo]=$((${ACERTOS[$rodada,$tipo]:-0} + 1))
         ultima=$(grep -av '^COMMIT;$' "$rastro" | tail -n 1)
         if [ "$(tail -n 1 "$rastro")" = "COMMIT;" ]; then
+            # No portal statement after the group's portal commit: the kill came while the
+            # payroll committed the group's queue deletes, or before the next statement.
             onde=commit
-            ultima="COMMIT (after: $ultima)"
+            ultima="COMMIT, before the next portal statement (after $ultima)"
         elif [[ $ultima =~ $EM_KVMFIN ]]; then
             onde=kvmfin
         elif [[ $ultima =~ $POR_FUNCIONARIO ]]; then
@@ -175,7 +181,7 @@ confere() {
         ((acertos >= pedidas)) || falhou=1
     done
     echo "round $1: kills landed $total_acertos of $total_pedidas ($resumo);" \
-        "cut off right after a group's portal commit ${ONDE[$1,commit]:-0}, in a KVMFIN rewrite ${ONDE[$1,kvmfin]:-0}, in a delete by company and registration ${ONDE[$1,funcionario]:-0}, elsewhere ${ONDE[$1,outro]:-0};" \
+        "cut off between a group's portal commit and the next portal statement ${ONDE[$1,commit]:-0}, in a KVMFIN rewrite ${ONDE[$1,kvmfin]:-0}, in a delete by company and registration ${ONDE[$1,funcionario]:-0}, elsewhere ${ONDE[$1,outro]:-0};" \
         "portal $linhas lines, $diferentes different; queue rows left $(kv_fila "$TRABALHO/mortes")"
     RESUMO+=("| $1 | $total_pedidas | $total_acertos | ${ONDE[$1,commit]:-0} | ${ONDE[$1,kvmfin]:-0} | ${ONDE[$1,funcionario]:-0} | ${ONDE[$1,outro]:-0} | $linhas | $diferentes | $(kv_fila "$TRABALHO/mortes") |")
     ((diferentes == 0)) || {
@@ -193,7 +199,7 @@ termina "$TRABALHO/referencia" "$TRABALHO/rastro-referencia-1.sql"
 
 echo "round 1: queue rows $(kv_fila "$TRABALHO/mortes"), empty portal"
 # First, while the runs still have many group commits ahead of them.
-mirada "group commits" 4 '^COMMIT;$' 30
+mirada "group commits" 4 '^COMMIT;$' 10
 aleatorias "$MORTES"
 mirada "KVMFIN inserts" 4 '^INSERT INTO KVMFIN' 300
 termina "$TRABALHO/mortes" "$TRABALHO/rastro-final-1.sql"
@@ -211,14 +217,14 @@ done
 rodada=2
 termina "$TRABALHO/referencia" "$TRABALHO/rastro-referencia-2.sql"
 echo "round 2: queue rows $(kv_fila "$TRABALHO/mortes"), records changed and employees removed"
-mirada "group commits" 4 '^COMMIT;$' 3
+mirada "group commits" 4 '^COMMIT;$' 2
 mirada "KVMFIN deletes" 4 '^DELETE FROM KVMFIN' 10
 # An employee's removal starts with this delete, then 22 more tables.
 mirada "employee removals" 4 "^DELETE FROM KVCCAD WHERE CODEMP='[0-9]+' AND CODCAD='[0-9]+';" 6
 termina "$TRABALHO/mortes" "$TRABALHO/rastro-final-2.sql"
 confere 2
 
-echo "| round | kills asked | landed | right after a group's portal commit | cut off in a KVMFIN rewrite | in a delete by company and registration | elsewhere | portal lines compared | different | queue left |"
+echo "| round | kills asked | landed | between a group's portal commit and the next portal statement | cut off in a KVMFIN rewrite | in a delete by company and registration | elsewhere | portal lines compared | different | queue left |"
 printf '%s\n' "${RESUMO[@]}"
 if ((falhou)); then
     echo "FAILED: fewer kills landed than asked" >&2
