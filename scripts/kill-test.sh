@@ -10,9 +10,9 @@
 #      KILLS kills at random moments after the run's first portal write, then 4 kills each
 #      while a run inserts a calculation's financial entries (KVMFIN);
 #   2. one record in ten changed (bench/muda.sql) and one employee in ten gone from the payroll,
-#      their rows queued again: 4 kills right after a group's portal commit, then 4 kills each
-#      right after a run deleted a calculation's entries (before or while it inserts them again)
-#      and in an employee's removal.
+#      their rows queued again: 4 kills each in an employee's removal, right after a run deleted
+#      a calculation's entries (before or while it inserts them again) and right after a
+#      group's portal commit.
 # A targeted kill watches the statements the run sends to the portal (KVNETW8_RASTRO_SQL) and
 # fires once a chosen one was sent; each kill prints the last statement the run sent. The run
 # commits its writes in groups, the portal before the payroll (the queue deletes), and the trace
@@ -56,7 +56,9 @@ declare -A PEDIDAS ACERTOS ONDE
 TIPOS=()
 # mata KIND [PATTERN MAX]: one run of the killed copy. With a PATTERN it is killed as soon as it
 # has sent N portal statements matching that extended regular expression (N random, 1 to MAX);
-# without, at a random moment 0 to 4 s after its first portal write. Returns 1 when the kill did
+# without, at a random moment 0 to 1 s after its first portal write (the agent commits in
+# groups and drains the queue several times faster than when it committed every statement: a
+# longer wait would empty the queue before the kills asked have landed). Returns 1 when the kill did
 # not land after the run's first portal write.
 mata() {
     local tipo=$1 padrao=${2:-} antes rastro pid sub ultima n rc visto
@@ -84,7 +86,7 @@ mata() {
         visto=$(tail -s 0.01 -n +1 -f --pid="$pid" "$rastro" 2>/dev/null |
             awk -v p="$ESCRITA" '$0 ~ p { print "visto"; exit }' || true)
         if [ -n "$visto" ]; then
-            sleep "$(awk -v s=$RANDOM 'BEGIN{srand(s); printf "%.2f", rand()*4}')"
+            sleep "$(awk -v s=$RANDOM 'BEGIN{srand(s); printf "%.2f", rand()}')"
             kill -KILL "$pid" 2>/dev/null || true
         fi
     else
@@ -199,7 +201,7 @@ termina "$TRABALHO/referencia" "$TRABALHO/rastro-referencia-1.sql"
 
 echo "round 1: queue rows $(kv_fila "$TRABALHO/mortes"), empty portal"
 # First, while the runs still have many group commits ahead of them.
-mirada "group commits" 4 '^COMMIT;$' 10
+mirada "group commits" 4 '^COMMIT;$' 5
 aleatorias "$MORTES"
 mirada "KVMFIN inserts" 4 '^INSERT INTO KVMFIN' 300
 termina "$TRABALHO/mortes" "$TRABALHO/rastro-final-1.sql"
@@ -217,10 +219,10 @@ done
 rodada=2
 termina "$TRABALHO/referencia" "$TRABALHO/rastro-referencia-2.sql"
 echo "round 2: queue rows $(kv_fila "$TRABALHO/mortes"), records changed and employees removed"
-mirada "group commits" 4 '^COMMIT;$' 2
-mirada "KVMFIN deletes" 4 '^DELETE FROM KVMFIN' 10
 # An employee's removal starts with this delete, then 22 more tables.
 mirada "employee removals" 4 "^DELETE FROM KVCCAD WHERE CODEMP='[0-9]+' AND CODCAD='[0-9]+';" 6
+mirada "KVMFIN deletes" 4 '^DELETE FROM KVMFIN' 10
+mirada "group commits" 4 '^COMMIT;$' 2
 termina "$TRABALHO/mortes" "$TRABALHO/rastro-final-2.sql"
 confere 2
 
