@@ -1,5 +1,8 @@
 #include "shell/atualizacao.h"
 
+#include <stdexcept>
+#include <utility>
+
 #include "engine/exportacao.h"
 #include "shell/conexoes.h"
 #include "shell/kvuini.h"
@@ -72,6 +75,12 @@ void AtualizacaoNet::Trabalha() {
         janela_.ConexoesOK = true;
         janela_.LbVardelD.SetCaption(janela_.ArquivoDados);
         conexoes_.Abrir_VardelD();
+        if (janela_.ConexoesOK) {
+            // Which payrolls are published is read by every run: a list left empty by a
+            // failed activation, or read before a payroll was flagged, would drop the rows of
+            // published payrolls from the queue without exporting them.
+            exportacao_.ctx.FolhasExpWeb = LeFolhasExpWeb();
+        }
         if (janela_.ConexoesOK) {
             janela_.LbVardelP.SetCaption(janela_.ArquivoParametros);
             conexoes_.Abrir_VardelP();
@@ -148,10 +157,23 @@ void AtualizacaoNet::inicializa_EXPWEBFolhas() {
     if (!conexoes_.Kvmdad.SGDBVardelD.Aberta())
         throw std::runtime_error(cp1252("Não foi possível abrir ") + janela_.ArquivoDados + "#" +
                                  conexoes_.Kvmdad.ErroVardelD);
-    TKvmTab& tab = conexoes_.KvmTab;
-    std::string& folhas = exportacao_.ctx.FolhasExpWeb;
+    std::string folhas;
     try {
-        folhas.clear();
+        folhas = LeFolhasExpWeb();
+    } catch (...) {
+        conexoes_.Fechar_VardelD();
+        throw;
+    }
+    conexoes_.Fechar_VardelD();
+    exportacao_.ctx.FolhasExpWeb = std::move(folhas);
+}
+
+std::string AtualizacaoNet::LeFolhasExpWeb() {
+    TKvmTab& tab = conexoes_.KvmTab;
+    // Built apart and handed over whole: a reading that fails half-way never leaves a
+    // shortened list behind.
+    std::string folhas;
+    try {
         std::string resultado;
         tab.abre_kvtfol2();
         tab.acessa_kvtfol2(43, "", "", resultado);
@@ -161,13 +183,13 @@ void AtualizacaoNet::inicializa_EXPWEBFolhas() {
                 folhas += codfol + ",";
             tab.acessa_kvtfol2(41, "", "", resultado);
         }
-    } catch (...) {
+    } catch (const std::exception& e) {
         tab.fecha_kvtfol2();
-        conexoes_.Fechar_VardelD();
-        throw;
+        throw std::runtime_error(
+            cp1252("Não foi possível ler as folhas publicadas na web (KVTFOL): ") + e.what());
     }
     tab.fecha_kvtfol2();
-    conexoes_.Fechar_VardelD();
+    return folhas;
 }
 
 void AtualizacaoNet::Trava(bool travada) {

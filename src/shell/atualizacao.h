@@ -34,7 +34,8 @@ public:
     void Atualiza_NET(bool agendada = false);
 
     // Rebuilds the list of payrolls published on the web (KVTFOL.EXPWEB "S"), at every
-    // activation.
+    // activation, for the window. Every run reads it again for itself. A list that cannot be
+    // read is not changed.
     void inicializa_EXPWEBFolhas();
 
     // The export part, called only when all three databases are open.
@@ -57,6 +58,9 @@ private:
     void Trabalha();
     void Conclui(bool agendada);
     void Trava(bool travada);
+    // The payroll codes whose EXPWEB is "S", each once ("01,90,"), read through the open
+    // payroll data connection.
+    std::string LeFolhasExpWeb();
 
     Tkvfini& janela_;
     ConexoesAgente& conexoes_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include "support/programa_teste.h"
@@ -140,6 +141,92 @@ TEST_F(RunTest, ConfirmationStartsOnlyOnYes) {
     ASSERT_FALSE(programa.Roteiro.Exibidas.empty());
     EXPECT_EQ(programa.Roteiro.Exibidas[0].Texto, "Deseja realmente atualizar \ros dados agora ?");
     EXPECT_EQ(programa.Roteiro.Exibidas[0].Padrao, "N");
+}
+
+
+// Which payrolls may be published is read by the run itself: a list left empty by a failed
+// activation, or one read before a payroll was flagged for the web, must never decide that the
+// rows of a published payroll are dropped.
+class FolhasWebTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        programa.Dados.Executa(
+            {"INSERT INTO KVTFOL (CODFOL, MESREF, DESCRI, EXPWEB) VALUES ('01', '00', 'MENSAL', "
+             "'S')",
+             "INSERT INTO KVTFOL (CODFOL, MESREF, DESCRI, EXPWEB) VALUES ('90', '00', 'PROVISAO', "
+             "'S')",
+             "INSERT INTO KVTEMP (CODEMP, NOMINT, EXPWEB) VALUES ('0001', 'ACME', 'S')",
+             "INSERT INTO KVCCAD (CODEMP, CODCAD, NOMFUN) VALUES ('0001', '123', 'ANA')",
+             // Payroll 01 of March still open: its rows wait until it closes.
+             "INSERT INTO KVMMST VALUES ('0001', '2024-03', '01', '0000', 'A')",
+             "INSERT INTO KVMGPS (CODEMP, CODNIV, ANOMES, CODFOL, CODTOM, TOTGPS) VALUES "
+             "('0001', '01', '2024-03', '01', '0000', 100)",
+             teste::InsertFila("5", "FUN", {"0001", "123", "4010", "2024-03", "01"}),
+             teste::InsertFila("5", "FUN", {"0001", "123", "4080", "2024-03", "01"}),
+             teste::InsertFila("7", "MVE", {"0001", "2024-03", "", "5010"})});
+    }
+    std::vector<std::string> Fila() {
+        return teste::Linhas(programa.Dados,
+                             "SELECT CODGRU, CODIG1, CODIG2, CODIG3, CODIG4, CODIG5 FROM KVWNET "
+                             "ORDER BY CODGRU, CODIG3, CODIG4");
+    }
+    ProgramaTeste programa;
+};
+
+TEST_F(FolhasWebTest, ARunReadsThePublishedPayrollsItselfAndLosesNoRow) {
+    const auto naFila = Fila();
+    ASSERT_EQ(naFila.size(), 3u);
+    const auto arquivo = programa.Dados.Arquivo();
+    const auto guardado = programa.Pasta() / "guardado.fdb";
+    struct Caso {
+        const char* nome;
+        std::function<void()> antesDaAtivacao;
+        std::function<void()> depoisDaAtivacao;
+    };
+    const Caso casos[] = {
+        {"activation could not open the payroll database",
+         [&] { std::filesystem::rename(arquivo, guardado); },
+         [&] { std::filesystem::rename(guardado, arquivo); }},
+        {"payrolls flagged after the activation",
+         [&] { programa.Dados.Executa({"UPDATE KVTFOL SET EXPWEB = 'N'"}); },
+         [&] { programa.Dados.Executa({"UPDATE KVTFOL SET EXPWEB = 'S'"}); }},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        caso.antesDaAtivacao();
+        auto agente = programa.NovoAgente();
+        caso.depoisDaAtivacao();
+        programa.Roteiro.Exibidas.clear();
+        agente->Atualizacao.Atualiza_NET();
+        EXPECT_EQ(agente->Atualizacao.Resultado(), ResultadoAtualizacao::OK)
+            << utf8(agente->Atualizacao.Erro());
+        EXPECT_EQ(agente->Contexto.FolhasExpWeb, "01,90,");
+        EXPECT_EQ(Fila(), naFila);
+    }
+}
+
+TEST_F(FolhasWebTest, ARunThatCannotReadThePayrollListExportsNothing) {
+    auto agente = programa.NovoAgente();
+    ASSERT_EQ(agente->Contexto.FolhasExpWeb, "01,90,");
+    const auto naFila = Fila();
+    programa.Dados.Executa({"DROP TABLE KVTFOL"});
+    int grupos = 0;
+    for (auto& g : agente->Export.Grupos) {
+        g.Verifica = [&grupos, v = g.Verifica] {
+            ++grupos;
+            v();
+        };
+    }
+    agente->Atualizacao.Atualiza_NET();
+    EXPECT_EQ(grupos, 0);
+    EXPECT_EQ(agente->Atualizacao.Resultado(), ResultadoAtualizacao::Erro);
+    EXPECT_NE(agente->Atualizacao.Erro().find("KVTFOL"), std::string::npos)
+        << utf8(agente->Atualizacao.Erro());
+    EXPECT_EQ(agente->Janela.LbStatus.Caption(), cp1252("Falha na última Atualização"));
+    // The list of the last successful reading stands for the window; every row waits.
+    EXPECT_EQ(agente->Contexto.FolhasExpWeb, "01,90,");
+    EXPECT_EQ(Fila(), naFila);
+    EXPECT_FALSE(agente->Conexoes.Kvmdad.SGDBVardelD.Aberta());
 }
 
 }  // namespace
