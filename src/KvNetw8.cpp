@@ -16,6 +16,7 @@
 #endif
 #include "shell/agente.h"
 #include "shell/kvuini.h"
+#include "shell/pedido_parada.h"
 #include "shell/relogio.h"
 #include "shell/sem_janela.h"
 #include "support/xxumsg.h"
@@ -28,7 +29,8 @@ constexpr const char* Uso =
     "Uso:\n"
     "  kvnetw8 [MODO] [--folder PASTA]             janela e ícone na área de notificação\n"
     "  kvnetw8 --run [MODO] [--folder PASTA]       uma atualização sem janela, depois sai\n"
-    "                                              (0 OK, 1 banco indisponível, 2 erro, 3 uso)\n"
+    "                                              (0 OK, 1 banco indisponível, 2 erro, 3 uso,\n"
+    "                                              4 interrompida antes de exportar)\n"
     "  kvnetw8 --service [MODO] [--folder PASTA]   sem janela: atualiza pela programação semanal\n"
     "                                              até receber SIGTERM ou SIGINT\n"
     "  kvnetw8 --help | --version\n"
@@ -129,6 +131,8 @@ std::string PastaAbsoluta(const std::string& pasta) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before any other thread exists: stop requests are taken in one place from here on.
+    kv::PedidoParada::Instala();
     std::vector<std::string_view> args(argv + 1, argv + argc);
     std::string erro;
     const auto linha = Interpreta(args, erro);
@@ -177,6 +181,10 @@ int main(int argc, char** argv) {
 
     kv::JanelaPrincipal janela(modelo);
     apresentador.DefineJanela(&janela);
+    // A stop request closes the window, as the title bar would.
+    kv::PedidoParada parada([&janela] {
+        QMetaObject::invokeMethod(&janela, [&janela] { janela.close(); }, Qt::QueuedConnection);
+    });
     QObject::connect(&janela, &kv::JanelaPrincipal::Encerrado, &app, &QApplication::quit,
                      Qt::QueuedConnection);
     janela.show();

@@ -1,5 +1,6 @@
 #include "shell/atualizacao.h"
 
+#include <atomic>
 #include <stdexcept>
 #include <utility>
 
@@ -24,6 +25,20 @@ const std::string& TextoFalha() {
 
 }  // namespace
 
+const std::string& TextoResultado(ResultadoAtualizacao r) {
+    static const std::string interrompida = cp1252("Atualização interrompida");
+    static const std::string nenhum;
+    switch (r) {
+        case ResultadoAtualizacao::OK: return TextoOK();
+        case ResultadoAtualizacao::Falha:
+        case ResultadoAtualizacao::Erro:
+        case ResultadoAtualizacao::Recusas: return TextoFalha();
+        case ResultadoAtualizacao::Interrompida: return interrompida;
+        case ResultadoAtualizacao::Nenhum: break;
+    }
+    return nenhum;
+}
+
 AtualizacaoNet::AtualizacaoNet(Tkvfini& janela, ConexoesAgente& conexoes, Exportacao& exportacao)
     : Executa([](std::function<void()> trabalho, std::function<void()> conclusao) {
           trabalho();
@@ -42,8 +57,14 @@ void AtualizacaoNet::BtAtualizarClick() {
 
 void AtualizacaoNet::BtCancelarClick() { exportacao_.ctx.Cancelado = true; }
 
+void AtualizacaoNet::PedeParada() {
+    // In this order: a run that starts meanwhile sees the request when it clears Cancelado.
+    janela_.ParadaPedida = true;
+    exportacao_.ctx.Cancelado = true;
+}
+
 void AtualizacaoNet::Atualiza_NET(bool agendada) {
-    if (janela_.Executando) return;
+    if (janela_.Executando || janela_.ParadaPedida) return;
     Inicia();
     Executa([this] { Trabalha(); }, [this, agendada] { Conclui(agendada); });
 }
@@ -61,6 +82,10 @@ void AtualizacaoNet::Inicia() {
     janela_.ArquivoParametros = janela_.EdArqPar.Text();
     resultado_ = ResultadoAtualizacao::Nenhum;
     erro_.clear();
+    // Cleared when the run starts, before anything is opened: a stop or "Cancelar" from now
+    // on belongs to this run, also while the databases open.
+    exportacao_.ctx.Cancelado = false;
+    if (janela_.ParadaPedida) exportacao_.ctx.Cancelado = true;
     // The counts and refusals of the last run go with it: a run that cannot open a database
     // must not report them as its own.
     exportacao_.ctx.QtdeLidos = 0;
@@ -70,26 +95,32 @@ void AtualizacaoNet::Inicia() {
 }
 
 void AtualizacaoNet::Trabalha() {
+    const std::atomic<bool>& cancelado = exportacao_.ctx.Cancelado;
+    // A stop requested while a database opens is honoured as soon as the open returns.
+    const auto segue = [&] { return janela_.ConexoesOK && !cancelado; };
     bool exportou = false;
+    bool interrompida = false;
     try {
         janela_.ConexoesOK = true;
         janela_.LbVardelD.SetCaption(janela_.ArquivoDados);
         conexoes_.Abrir_VardelD();
-        if (janela_.ConexoesOK) {
+        if (segue()) {
             // Which payrolls are published is read by every run: a list left empty by a
             // failed activation, or read before a payroll was flagged, would drop the rows of
             // published payrolls from the queue without exporting them.
             exportacao_.ctx.FolhasExpWeb = LeFolhasExpWeb();
         }
-        if (janela_.ConexoesOK) {
+        if (segue()) {
             janela_.LbVardelP.SetCaption(janela_.ArquivoParametros);
             conexoes_.Abrir_VardelP();
         }
-        if (janela_.ConexoesOK) {
+        if (segue()) {
             janela_.LbVardelN.SetCaption(janela_.ArquivoNet);
             conexoes_.Abrir_VardelN();
         }
-        if (janela_.ConexoesOK) {
+        if (cancelado) {
+            interrompida = true;
+        } else if (janela_.ConexoesOK) {
             Atualiza_Dados_Net();
             exportou = true;
         }
@@ -110,6 +141,14 @@ void AtualizacaoNet::Trabalha() {
         janela_.LbStatus.SetColor(cores::VerdeEscuro);
         janela_.LbStatus2.SetCaption(TextoOK());
         janela_.LbStatus2.SetColor(cores::VerdeEscuro);
+    } else if (interrompida && erro_.empty()) {
+        // Nothing was exported and every queue row waits: neither a success nor a failure.
+        resultado_ = ResultadoAtualizacao::Interrompida;
+        const std::string& texto = TextoResultado(resultado_);
+        janela_.LbStatus.SetCaption(texto);
+        janela_.LbStatus.SetColor(cores::Preto);
+        janela_.LbStatus2.SetCaption(texto);
+        janela_.LbStatus2.SetColor(cores::Preto);
     } else {
         // A database that could not be opened, or an error that ended the export: the rows
         // not handled stay in the queue for the next run.
@@ -211,7 +250,6 @@ void AtualizacaoNet::Atualiza_Dados_Net() {
         ~Destrava() { self->Trava(false); }
     } destrava{this};
 
-    ctx.Cancelado = false;
     exportacao_.Falhas.clear();
     ctx.QtdeLidos = 0;
     ctx.QtdeAlterados = 0;

@@ -17,7 +17,11 @@ enum class ResultadoAtualizacao {
     Falha,   // a database could not be opened: nothing exported
     Erro,    // an error ended the export part-way
     Recusas, // the export ran to its end, but the portal refused some records (kept queued)
+    Interrompida,  // stopped ("Cancelar", a stop request) before the export: nothing exported
 };
+
+// The status line of a run that ended so ("Atualização OK" ...), Windows-1252.
+const std::string& TextoResultado(ResultadoAtualizacao r);
 
 class AtualizacaoNet {
 public:
@@ -27,6 +31,9 @@ public:
     void BtAtualizarClick();
     // "Cancelar" (or Esc during a run): the queue loops stop at their next row.
     void BtCancelarClick();
+    // Leaving the program (from any thread): no run starts from now on, and the run in
+    // progress stops after the row in hand, or before its export when it has not begun it.
+    void PedeParada();
 
     // One complete run. With the default Executor it runs here and returns at its end; the
     // window gives an Executor that runs the export on a worker thread. `agendada`: started

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -115,6 +116,8 @@ public:
     bool OcultarArmado = false;
     bool Executando = false;
     bool ConexoesOK = false;
+    // The program is to end (a stop request, the window closed during a run): no run starts.
+    std::atomic<bool> ParadaPedida{false};
     DataHora DataAtual;     // today, refreshed by Atualiza_Data
     std::string HoraAtual;  // HH:MM, refreshed by Atualiza_Data
 

@@ -129,6 +129,38 @@ TEST_F(RunTest, CancelStopsTheGroupsButTheRunEndsOk) {
     EsperaRepouso();
 }
 
+// "Cancelar" (or a stop request) while the databases open: the run ends there with nothing
+// exported, and the next run starts afresh.
+TEST_F(RunTest, CancelWhileTheDatabasesOpenExportsNothing) {
+    int grupos = 0;
+    agente->Export.Grupos.push_back({"1", [&] { ++grupos; }});
+    struct CancelaAoAbrir : ObservadorJanela {
+        AtualizacaoNet* atualizacao;
+        std::string luz;
+        void ControleAlterado(const EstadoControle& e) override {
+            if (e.Nome == luz && e.Color == cores::Verde) atualizacao->BtCancelarClick();
+        }
+    };
+    for (const char* luz : {"StVardelD", "StVardelN"}) {
+        SCOPED_TRACE(luz);
+        grupos = 0;
+        CancelaAoAbrir cancela;
+        cancela.atualizacao = &agente->Atualizacao;
+        cancela.luz = luz;
+        agente->Janela.Observa(&cancela);
+        agente->Atualizacao.Atualiza_NET();
+        agente->Janela.DeixaDeObservar(&cancela);
+        EXPECT_EQ(grupos, 0);
+        EXPECT_EQ(agente->Atualizacao.Resultado(), ResultadoAtualizacao::Interrompida);
+        EXPECT_EQ(agente->Janela.LbStatus.Caption(), cp1252("Atualização interrompida"));
+        EXPECT_EQ(agente->Janela.LbStatus2.Caption(), cp1252("Atualização interrompida"));
+        EsperaRepouso();
+        agente->Atualizacao.Atualiza_NET();
+        EXPECT_EQ(grupos, 1);
+        EXPECT_EQ(agente->Atualizacao.Resultado(), ResultadoAtualizacao::OK);
+    }
+}
+
 TEST_F(RunTest, ConfirmationStartsOnlyOnYes) {
     for (const char* resposta : {"N", "C", ""}) {
         programa.Roteiro.Respostas.push_back(resposta);
