@@ -9,6 +9,7 @@
 
 #ifdef KV_WITH_GUI
 #include <QApplication>
+#include <QEventLoop>
 
 #include "gui/dialogos.h"
 #include "gui/executor_qt.h"
@@ -172,15 +173,15 @@ int main(int argc, char** argv) {
     kv::Mensagens mensagens(apresentador);
     kv::Agente agente(relogio, mensagens, pasta, linha->argumento);
     kv::Tkvfini& modelo = agente.Janela;
-    // The run works on its own thread; the window stays live and "Cancelar" reaches it.
+    kv::JanelaPrincipal janela(modelo);
+    apresentador.DefineJanela(&janela);
+    // The run works on its own thread; the window stays live and "Cancelar" reaches it. Made
+    // after the window, so it goes first: the window outlives every run.
     kv::ExecutorQt executor;
     agente.Atualizacao.Executa = [&executor](std::function<void()> trabalho,
                                              std::function<void()> conclusao) {
         executor.Executa(std::move(trabalho), std::move(conclusao));
     };
-
-    kv::JanelaPrincipal janela(modelo);
-    apresentador.DefineJanela(&janela);
     // A stop request closes the window, as the title bar would.
     kv::PedidoParada parada([&janela] {
         QMetaObject::invokeMethod(&janela, [&janela] { janela.close(); }, Qt::QueuedConnection);
@@ -190,9 +191,15 @@ int main(int argc, char** argv) {
     janela.show();
     janela.activateWindow();
     const int codigo = app.exec();
-    // Leaving in the middle of a run: the queue loops stop at their next row and the run
-    // closes its connections before the program ends.
-    if (executor.Ocupado()) agente.Atualizacao.BtCancelarClick();
+    // The loop ended another way (the session) while a run goes on: the run stops after the
+    // row in hand and concludes (connections closed, ULT saved) before anything it uses goes.
+    if (executor.Ocupado()) {
+        apresentador.Encerra();
+        agente.Atualizacao.PedeParada();
+        QEventLoop conclusao;
+        QObject::connect(&executor, &kv::ExecutorQt::Concluido, &conclusao, &QEventLoop::quit);
+        conclusao.exec();
+    }
     return codigo;
 #else
     return ErroUso("esta versão foi compilada sem a janela");

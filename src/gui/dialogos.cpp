@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include "gui/janela_principal.h"
 #include "gui/texto_qt.h"
 
 namespace kv {
@@ -147,11 +148,26 @@ ApresentadorQt::ApresentadorQt()
 
 ApresentadorQt::~ApresentadorQt() = default;
 
-void ApresentadorQt::DefineJanela(QWidget* janela) {
+void ApresentadorQt::DefineJanela(JanelaPrincipal* janela) {
     janela_ = janela;
+    if (janela != nullptr) {
+        connect(janela, &JanelaPrincipal::Saindo, this, &ApresentadorQt::Encerra);
+        connect(janela, &JanelaPrincipal::Encerrado, this, &ApresentadorQt::Encerra);
+    }
+}
+
+void ApresentadorQt::Encerra() {
+    encerrando_ = true;
+    for (DialogoMensagem* d : {static_cast<DialogoMensagem*>(msg1_.get()),
+                               static_cast<DialogoMensagem*>(msg2_.get())})
+        if (d->isVisible()) d->reject();
 }
 
 void ApresentadorQt::Apresenta(TipoDialogo tipo, const std::string& texto, std::string& resposta) {
+    if (encerrando_) {
+        console_.Apresenta(tipo, texto, resposta);
+        return;
+    }
     if (QThread::currentThread() == thread()) {
         ApresentaAqui(tipo, texto, resposta);
         return;
@@ -163,6 +179,11 @@ void ApresentadorQt::Apresenta(TipoDialogo tipo, const std::string& texto, std::
 
 void ApresentadorQt::ApresentaAqui(TipoDialogo tipo, const std::string& texto,
                                    std::string& resposta) {
+    // Asked from the run's thread just before the program began to end.
+    if (encerrando_) {
+        console_.Apresenta(tipo, texto, resposta);
+        return;
+    }
     DialogoMensagem& dialogo =
         tipo == TipoDialogo::Confirmacao ? static_cast<DialogoMensagem&>(*msg1_) : *msg2_;
     dialogo.Exibe(texto, resposta);

@@ -643,9 +643,16 @@ void JanelaPrincipal::hideEvent(QHideEvent* evento) {
 }
 
 void JanelaPrincipal::closeEvent(QCloseEvent* evento) {
+    if (!modelo_.Fechado()) modelo_.BtSaidaClick();
+    if (!modelo_.Fechado()) {
+        // A run is in progress: it stops after the row in hand and concludes; the model then
+        // closes the window for good.
+        evento->ignore();
+        emit Saindo();
+        return;
+    }
     fechando_ = true;
     Timer1->stop();
-    if (!modelo_.Fechado()) modelo_.BtSaidaClick();
     evento->accept();
     emit Encerrado();
 }

@@ -42,6 +42,9 @@ public slots:
 signals:
     // BtSaida or the title-bar close: the program ends.
     void Encerrado();
+    // The window was closed during a run: the program ends when the run has concluded, and
+    // nothing may wait for an answer meanwhile.
+    void Saindo();
 
 protected:
     bool event(QEvent* evento) override;

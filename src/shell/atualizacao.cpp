@@ -1,6 +1,7 @@
 #include "shell/atualizacao.h"
 
 #include <atomic>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -66,7 +67,9 @@ void AtualizacaoNet::PedeParada() {
 void AtualizacaoNet::Atualiza_NET(bool agendada) {
     if (janela_.Executando || janela_.ParadaPedida) return;
     Inicia();
-    Executa([this] { Trabalha(); }, [this, agendada] { Conclui(agendada); });
+    auto desfecho = std::make_shared<Desfecho>();
+    Executa([this, desfecho] { *desfecho = Trabalha(); },
+            [this, agendada, desfecho] { Conclui(agendada, *desfecho); });
 }
 
 void AtualizacaoNet::Inicia() {
@@ -77,6 +80,9 @@ void AtualizacaoNet::Inicia() {
     janela_.Repintar();
     janela_.Executando = true;
     janela_.SetPagina(Tkvfini::Progresso);
+    // Locked from the first step to the last: leaving the window during the connections would
+    // leave the run without anyone to conclude it.
+    Trava(true);
     // Read here, on the window's side: the run works on copies from now on.
     janela_.ArquivoDados = janela_.EdArqDad.Text();
     janela_.ArquivoParametros = janela_.EdArqPar.Text();
@@ -94,10 +100,11 @@ void AtualizacaoNet::Inicia() {
     exportacao_.Falhas.clear();
 }
 
-void AtualizacaoNet::Trabalha() {
+AtualizacaoNet::Desfecho AtualizacaoNet::Trabalha() {
     const std::atomic<bool>& cancelado = exportacao_.ctx.Cancelado;
     // A stop requested while a database opens is honoured as soon as the open returns.
     const auto segue = [&] { return janela_.ConexoesOK && !cancelado; };
+    Desfecho d;
     bool exportou = false;
     bool interrompida = false;
     try {
@@ -125,26 +132,26 @@ void AtualizacaoNet::Trabalha() {
             exportou = true;
         }
     } catch (const std::exception& e) {
-        erro_ = e.what();
+        d.Erro = e.what();
     } catch (...) {
-        erro_ = cp1252("erro desconhecido");
+        d.Erro = cp1252("erro desconhecido");
     }
     if (exportou && !exportacao_.Falhas.empty()) {
-        resultado_ = ResultadoAtualizacao::Recusas;
+        d.Resultado = ResultadoAtualizacao::Recusas;
         janela_.LbStatus.SetCaption(TextoFalha());
         janela_.LbStatus.SetColor(cores::Vermelho);
         janela_.LbStatus2.SetCaption(TextoFalha());
         janela_.LbStatus2.SetColor(cores::Vermelho);
     } else if (exportou) {
-        resultado_ = ResultadoAtualizacao::OK;
+        d.Resultado = ResultadoAtualizacao::OK;
         janela_.LbStatus.SetCaption(TextoOK());
         janela_.LbStatus.SetColor(cores::VerdeEscuro);
         janela_.LbStatus2.SetCaption(TextoOK());
         janela_.LbStatus2.SetColor(cores::VerdeEscuro);
-    } else if (interrompida && erro_.empty()) {
+    } else if (interrompida && d.Erro.empty()) {
         // Nothing was exported and every queue row waits: neither a success nor a failure.
-        resultado_ = ResultadoAtualizacao::Interrompida;
-        const std::string& texto = TextoResultado(resultado_);
+        d.Resultado = ResultadoAtualizacao::Interrompida;
+        const std::string& texto = TextoResultado(d.Resultado);
         janela_.LbStatus.SetCaption(texto);
         janela_.LbStatus.SetColor(cores::Preto);
         janela_.LbStatus2.SetCaption(texto);
@@ -152,7 +159,7 @@ void AtualizacaoNet::Trabalha() {
     } else {
         // A database that could not be opened, or an error that ended the export: the rows
         // not handled stay in the queue for the next run.
-        resultado_ = erro_.empty() ? ResultadoAtualizacao::Falha : ResultadoAtualizacao::Erro;
+        d.Resultado = d.Erro.empty() ? ResultadoAtualizacao::Falha : ResultadoAtualizacao::Erro;
         janela_.LbStatus.SetCaption(TextoFalha());
         janela_.LbStatus.SetColor(cores::Vermelho);
         janela_.LbStatus2.SetCaption(TextoFalha());
@@ -164,10 +171,20 @@ void AtualizacaoNet::Trabalha() {
     // Rows read by the record accessors belong to this run only: a later run must not export
     // values read now and find the portal "in step" with them.
     conexoes_.FechaCursores();
+
+    d.Recusas = exportacao_.Falhas.size();
+    if (!exportacao_.Falhas.empty()) {
+        const auto& f = exportacao_.Falhas.front();
+        d.PrimeiraRecusa = f.Tabela + " " + f.Condicao + ": " + f.Mensagem;
+    }
+    return d;
 }
 
-void AtualizacaoNet::Conclui(bool agendada) {
+void AtualizacaoNet::Conclui(bool agendada, const Desfecho& desfecho) {
+    resultado_ = desfecho.Resultado;
+    erro_ = desfecho.Erro;
     janela_.Executando = false;
+    Trava(false);
     try {
         janela_.Salvar_ArqIni();
     } catch (const std::exception& e) {
@@ -176,19 +193,20 @@ void AtualizacaoNet::Conclui(bool agendada) {
     }
     if (janela_.Passos.Checa_Proxima_Atualizacao) janela_.Passos.Checa_Proxima_Atualizacao();
     if (agendada) janela_.SetPagina(Tkvfini::Principal);
-    if (resultado_ == ResultadoAtualizacao::Recusas) {
-        const auto& f = exportacao_.Falhas.front();
+    if (desfecho.Resultado == ResultadoAtualizacao::Recusas) {
         janela_.mensagens.Mostra_Mensagem(
-            std::to_string(exportacao_.Falhas.size()) +
-                cp1252(" registro(s) recusado(s) pelo portal ficaram na fila#") + f.Tabela + " " +
-                f.Condicao + ": " + f.Mensagem,
+            std::to_string(desfecho.Recusas) +
+                cp1252(" registro(s) recusado(s) pelo portal ficaram na fila#") +
+                desfecho.PrimeiraRecusa,
             "S");
     }
-    if (resultado_ == ResultadoAtualizacao::Erro)
+    if (desfecho.Resultado == ResultadoAtualizacao::Erro)
         janela_.mensagens.Mostra_Mensagem(cp1252("A atualização foi interrompida por um erro#") +
-                                              erro_,
+                                              desfecho.Erro,
                                           "S");
     if (AoConcluir) AoConcluir();
+    // The program was asked to end while this run went on: it ends now that the run is over.
+    if (janela_.SaidaPendente()) janela_.BtSaidaClick();
 }
 
 void AtualizacaoNet::inicializa_EXPWEBFolhas() {
@@ -243,12 +261,6 @@ void AtualizacaoNet::Atualiza_Dados_Net() {
     ExportContext& ctx = exportacao_.ctx;
     exportacao_.Inicializa_Variaveis();
     exportacao_.Inicializa_Variaveis_NET();
-    Trava(true);
-    // Unlock whatever happens: an error must not leave the window locked.
-    struct Destrava {
-        AtualizacaoNet* self;
-        ~Destrava() { self->Trava(false); }
-    } destrava{this};
 
     exportacao_.Falhas.clear();
     ctx.QtdeLidos = 0;

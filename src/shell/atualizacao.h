@@ -2,6 +2,7 @@
 // show the outcome, close the databases, save the configuration and compute the next run.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -49,7 +50,8 @@ public:
     void Atualiza_Dados_Net();
 
     // Runs `trabalho` (the part of the run that touches the databases), then `conclusao` on
-    // the caller's thread. The default runs both here, one after the other.
+    // the caller's thread. The default runs both here, one after the other. The window is
+    // locked (Esc is "Cancelar") from the start of the run to its conclusion.
     using Executor = std::function<void(std::function<void()> trabalho,
                                         std::function<void()> conclusao)>;
     Executor Executa;
@@ -61,9 +63,17 @@ public:
     std::function<void()> AoConcluir;
 
 private:
+    // How one run ended, handed from its work to its conclusion: each run concludes from its
+    // own outcome.
+    struct Desfecho {
+        ResultadoAtualizacao Resultado = ResultadoAtualizacao::Nenhum;
+        std::string Erro;
+        std::size_t Recusas = 0;
+        std::string PrimeiraRecusa;  // "TABLE key: message"
+    };
     void Inicia();
-    void Trabalha();
-    void Conclui(bool agendada);
+    Desfecho Trabalha();
+    void Conclui(bool agendada, const Desfecho& desfecho);
     void Trava(bool travada);
     // The payroll codes whose EXPWEB is "S", each once ("01,90,"), read through the open
     // payroll data connection.
