@@ -187,8 +187,12 @@ void ApresentadorQt::ApresentaAqui(TipoDialogo tipo, const std::string& texto,
     DialogoMensagem& dialogo =
         tipo == TipoDialogo::Confirmacao ? static_cast<DialogoMensagem&>(*msg1_) : *msg2_;
     dialogo.Exibe(texto, resposta);
-    // Like any dialog closing over it, the window becomes active again.
-    if (janela_ && janela_->isVisible() && !janela_->isMinimized()) janela_->activateWindow();
+    // Like any dialog closing over it, the window becomes active again, and its activation
+    // sequence runs before the caller sees the answer.
+    if (janela_ && janela_->isVisible() && !janela_->isMinimized()) {
+        janela_->activateWindow();
+        janela_->DialogoFechado();
+    }
 }
 
 }  // namespace kv

@@ -31,9 +31,6 @@ namespace kv {
 
 namespace {
 
-// Property of a dialog: it was opened while the activation sequence ran.
-constexpr const char* DaAtivacao = "kvDaAtivacao";
-
 QColor ParaQColor(Cor c) {
     return QColor(c.R, c.G, c.B);
 }
@@ -546,34 +543,29 @@ void JanelaPrincipal::Reapareceu() {
 // ---- window events ----
 
 bool JanelaPrincipal::event(QEvent* evento) {
-    if (evento->type() == QEvent::WindowActivate && !fechando_) {
+    // Only the first show and a show after the window was hidden or minimised activate it
+    // here (a dialog of the program closing over it does, in DialogoFechado). Coming back from
+    // another program is no activation: it would revert unsaved edits and open the payroll
+    // database each time.
+    if (evento->type() == QEvent::WindowActivate && !fechando_ && ativacaoPendente_) {
         ativacaoPendente_ = false;
-        const QWidget* antes = anterior_;
-        // A message of the activation itself, once closed, gives the activation back: running
-        // the sequence again would show the message again, forever for a missing file.
-        const bool voltaDaMensagem =
-            antes != nullptr && antes != this && antes->property(DaAtivacao).toBool();
-        if (!voltaDaMensagem) modelo_.FormActivate();  // does nothing while it already runs
-    } else if (evento->type() == QEvent::WindowDeactivate) {
-        ativacaoPendente_ = true;
+        modelo_.FormActivate();
     }
     return QMainWindow::event(evento);
+}
+
+void JanelaPrincipal::DialogoFechado() {
+    if (fechando_ || !isVisible() || isMinimized()) return;
+    // Here, before the caller of the dialog goes on: "Sim" on the confirmation must have
+    // reverted unsaved edits before the run starts. A message of the activation itself does
+    // nothing (the sequence is still running).
+    ativacaoPendente_ = false;
+    modelo_.FormActivate();
 }
 
 bool JanelaPrincipal::eventFilter(QObject* objeto, QEvent* evento) {
     if (!objeto->isWidgetType()) return false;
     auto* w = static_cast<QWidget*>(objeto);
-    if (evento->type() == QEvent::WindowActivate && w->isWindow()) {
-        // Which window had the activation before: the window's own handler runs after this.
-        anterior_ = atual_;
-        atual_ = w;
-        return false;
-    }
-    if (evento->type() == QEvent::Show && w->isWindow() && w != this) {
-        // A dialog opened by the activation sequence.
-        w->setProperty(DaAtivacao, modelo_.Ativando());
-        return false;
-    }
     if (evento->type() == QEvent::FocusOut && w->window() == this &&
         qobject_cast<QLineEdit*>(w) != nullptr) {
         SaiuDoCampo(static_cast<QLineEdit*>(w), static_cast<QFocusEvent*>(evento)->reason());
@@ -634,11 +626,14 @@ void JanelaPrincipal::changeEvent(QEvent* evento) {
     QMainWindow::changeEvent(evento);
     if (evento->type() != QEvent::WindowStateChange) return;
     const auto antes = static_cast<QWindowStateChangeEvent*>(evento)->oldState();
+    if (isMinimized()) ativacaoPendente_ = true;
     if ((antes & Qt::WindowMinimized) && !isMinimized() && isVisible()) Reapareceu();
 }
 
 void JanelaPrincipal::hideEvent(QHideEvent* evento) {
     QMainWindow::hideEvent(evento);
+    // Shown again later, it is activated again.
+    ativacaoPendente_ = true;
     if (!evento->spontaneous() && !fechando_) modelo_.SetVisivel(false);
 }
 

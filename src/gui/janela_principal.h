@@ -35,6 +35,10 @@ public:
     // Null where the desktop has no notification area.
     QSystemTrayIcon* Bandeja() const { return CoolTrayIcon1; }
 
+    // A dialog of the program has just closed over the window (called before its caller
+    // goes on): the activation sequence runs, when the window is on screen.
+    void DialogoFechado();
+
 public slots:
     // A click on the notification-area icon.
     void MostraDaBandeja();
@@ -84,11 +88,8 @@ private:
     QTabWidget* Pagina = nullptr;
     QTimer* Timer1 = nullptr;
     QSystemTrayIcon* CoolTrayIcon1 = nullptr;
-    // The window of the program that has the activation, and the one that had it before.
-    QPointer<QWidget> atual_;
-    QPointer<QWidget> anterior_;
-    // The window was left (hidden, minimised, another window active) and not activated since.
-    bool ativacaoPendente_ = false;
+    // Not activated since it was first shown, or since it was hidden or minimised.
+    bool ativacaoPendente_ = true;
     bool fechando_ = false;
 };
 

@@ -1,9 +1,12 @@
-// The Qt window on a real program folder, its run on the worker thread: leaving the program in
-// the middle of a run.
+// The Qt window on a real program folder, its run on the worker thread: starting a run from the
+// confirmation, and leaving the program in the middle of one.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -20,7 +23,7 @@ namespace {
 
 using teste_gui::Espera;
 
-class SaidaGuiTest : public ::testing::Test {
+class AtualizacaoGuiTest : public ::testing::Test {
 protected:
     void Abre() {
         programa.Msg.TrocaApresentador(apresentador);
@@ -41,7 +44,9 @@ protected:
         });
         janela->show();
         janela->activateWindow();
-        ASSERT_TRUE(Espera([this] { return agente->Janela.Caption() == Tkvfini::CaptionPrograma; }));
+        // Shown and activated once (its first activation done).
+        ASSERT_TRUE(Espera([this] { return janela->isActiveWindow(); }));
+        teste_gui::Assenta();
     }
     void TearDown() override {
         // Never leave the run's thread waiting on a dialog: the executor waits for it.
@@ -69,7 +74,7 @@ protected:
 // Closed while the databases open and the run waits on a message of its own (the portal's
 // version upgrade), or in the middle of a group: the run stops, concludes (connections
 // closed, ULT saved, status shown), and only then does the program end; nothing hangs.
-TEST_F(SaidaGuiTest, FecharDuranteAAtualizacaoConcluiEDepoisEncerra) {
+TEST_F(AtualizacaoGuiTest, FecharDuranteAAtualizacaoConcluiEDepoisEncerra) {
     struct Caso {
         const char* nome;
         std::function<void()> prepara;
@@ -139,6 +144,79 @@ TEST_F(SaidaGuiTest, FecharDuranteAAtualizacaoConcluiEDepoisEncerra) {
         janela.reset();
         agente.reset();
     }
+}
+
+// "Sim" closes the confirmation over the window: the activation runs then, before the run
+// starts, so a timetable edited and not saved goes back to the stored one and the run never
+// saves it.
+TEST_F(AtualizacaoGuiTest, SimAtivaAJanelaAntesDeAtualizar) {
+    teste::EscreveArquivo(programa.Pasta() / "KvNETw8.ini",
+                          programa.ArquivoIni() + "QUA=SIM das 08:00 as 18:00 a cada 02:00 hrs\r\n");
+    Abre();
+    // As on a desktop, the window system gives the activation back to the window only after
+    // the dialog's call has returned (the offscreen platform does it within the call).
+    struct AtivacaoTardia : QObject {
+        bool eventFilter(QObject* alvo, QEvent* evento) override {
+            if (evento->type() != QEvent::WindowActivate || repassando) return false;
+            QTimer::singleShot(100, this, [this, alvo = QPointer<QObject>(alvo)] {
+                if (alvo == nullptr) return;
+                repassando = true;
+                QEvent ativa(QEvent::WindowActivate);
+                QApplication::sendEvent(alvo, &ativa);
+                repassando = false;
+            });
+            return true;
+        }
+        bool repassando = false;
+    } tardia;
+    janela->installEventFilter(&tardia);
+    std::string noInicio;
+    agente->Export.Grupos.insert(agente->Export.Grupos.begin(),
+                                 {"antes", [&] { noInicio = agente->Janela.Dia("QUA").EdDas.Text(); }});
+    janela->findChild<QTabWidget*>("Pagina")->setCurrentIndex(Tkvfini::Programacao);
+    auto* campo = janela->findChild<QLineEdit*>("EdDasQUA");
+    campo->setFocus();
+    campo->selectAll();
+    for (const char* t : {"0", "7", ":", "3", "0"}) teste_gui::Tecla(campo, Qt::Key_0, t);
+    ASSERT_EQ(agente->Janela.Dia("QUA").EdDas.Text(), "07:30");
+
+    QTimer sim;
+    QObject::connect(&sim, &QTimer::timeout, [this] {
+        if (apresentador.Confirmacao().isVisible()) apresentador.Confirmacao().BTSIM->click();
+    });
+    sim.start(5);
+    janela->findChild<QPushButton*>("BtAtualizar")->click();
+    ASSERT_TRUE(Espera([this] { return agente->Atualizacao.Resultado() != ResultadoAtualizacao::Nenhum &&
+                                       !executor.Ocupado(); }, 4000));
+    sim.stop();
+    EXPECT_EQ(agente->Atualizacao.Resultado(), ResultadoAtualizacao::OK)
+        << utf8(agente->Atualizacao.Erro());
+    EXPECT_EQ(noInicio, "08:00");
+    const std::string ini = teste::LeArquivo(programa.Pasta() / "KvNETw8.ini");
+    EXPECT_NE(ini.find("QUA=SIM das 08:00 as 18:00 a cada 02:00 hrs"), std::string::npos) << ini;
+    EXPECT_EQ(ini.find("07:30"), std::string::npos) << ini;
+    janela->removeEventFilter(&tardia);
+}
+
+// Switching to another program and back is no activation: unsaved edits and the page in view
+// stay, and no database is opened.
+TEST_F(AtualizacaoGuiTest, OutroProgramaEVoltaNaoReativa) {
+    teste::EscreveArquivo(programa.Pasta() / "KvNETw8.ini",
+                          programa.ArquivoIni() + "SEG=SIM das 08:00 as 18:00 a cada 02:00 hrs\r\n");
+    Abre();
+    auto* paginas = janela->findChild<QTabWidget*>("Pagina");
+    paginas->setCurrentIndex(Tkvfini::Programacao);
+    agente->Janela.Dia("SEG").EdDas.SetText("07:00");
+    for (int i = 0; i < 2; ++i) {
+        QEvent sai(QEvent::WindowDeactivate);
+        QApplication::sendEvent(janela.get(), &sai);
+        QEvent volta(QEvent::WindowActivate);
+        QApplication::sendEvent(janela.get(), &volta);
+        teste_gui::Assenta();
+    }
+    EXPECT_EQ(agente->Janela.Dia("SEG").EdDas.Text(), "07:00");
+    EXPECT_EQ(paginas->currentIndex(), Tkvfini::Programacao);
+    EXPECT_EQ(agente->Janela.Pagina(), Tkvfini::Programacao);
 }
 
 }  // namespace
