@@ -158,8 +158,10 @@ void ApresentadorQt::DefineJanela(JanelaPrincipal* janela) {
 
 void ApresentadorQt::Encerra() {
     encerrando_ = true;
-    for (DialogoMensagem* d : {static_cast<DialogoMensagem*>(msg1_.get()),
-                               static_cast<DialogoMensagem*>(msg2_.get())})
+    std::vector<DialogoMensagem*> abertos = extras_;
+    abertos.push_back(msg1_.get());
+    abertos.push_back(msg2_.get());
+    for (DialogoMensagem* d : abertos)
         if (d->isVisible()) d->reject();
 }
 
@@ -184,9 +186,21 @@ void ApresentadorQt::ApresentaAqui(TipoDialogo tipo, const std::string& texto,
         console_.Apresenta(tipo, texto, resposta);
         return;
     }
-    DialogoMensagem& dialogo =
-        tipo == TipoDialogo::Confirmacao ? static_cast<DialogoMensagem&>(*msg1_) : *msg2_;
-    dialogo.Exibe(texto, resposta);
+    DialogoMensagem* dialogo =
+        tipo == TipoDialogo::Confirmacao ? static_cast<DialogoMensagem*>(msg1_.get()) : msg2_.get();
+    // The dialog is still waiting for an earlier answer (a message of the run while the window
+    // shows one of its own): this one gets a dialog of its own, or it would return unseen.
+    std::unique_ptr<DialogoMensagem> outro;
+    if (dialogo->isVisible()) {
+        if (tipo == TipoDialogo::Confirmacao)
+            outro = std::make_unique<Txxfmsg1>();
+        else
+            outro = std::make_unique<Txxfmsg2>();
+        dialogo = outro.get();
+        extras_.push_back(dialogo);
+    }
+    dialogo->Exibe(texto, resposta);
+    std::erase(extras_, dialogo);
     // Like any dialog closing over it, the window becomes active again, and its activation
     // sequence runs before the caller sees the answer.
     if (janela_ && janela_->isVisible() && !janela_->isMinimized()) {

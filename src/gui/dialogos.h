@@ -7,6 +7,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "support/xxumsg.h"
 
@@ -101,6 +102,8 @@ private:
 
     std::unique_ptr<Txxfmsg1> msg1_;
     std::unique_ptr<Txxfmsg2> msg2_;
+    // Dialogs made for a message while the shared one of its kind was still open.
+    std::vector<DialogoMensagem*> extras_;
     QPointer<JanelaPrincipal> janela_;
     std::atomic<bool> encerrando_{false};
     ApresentadorConsole console_{stderr};
