@@ -586,11 +586,14 @@ bool JanelaPrincipal::eventFilter(QObject* objeto, QEvent* evento) {
         return true;
     }
     // The key filter of a field sees each typed character, as the field's key-press handler
-    // would (no character for Delete or the arrows).
+    // would: no character for Delete or the arrows, and Tab, Esc and the other control keys
+    // are navigation, never typed (backspace, which erases, is judged like a character).
     if (modelo_.Passos.TeclaCampo && qobject_cast<QLineEdit*>(w) != nullptr &&
         tecla->text().size() == 1 && tecla->key() != Qt::Key_Delete) {
         const std::string caractere = DoQt(tecla->text());
-        if (caractere.size() == 1 &&
+        const auto c = caractere.empty() ? 0 : static_cast<unsigned char>(caractere[0]);
+        const bool digitado = c == '\b' || (c >= 0x20 && c != 0x7F);
+        if (caractere.size() == 1 && digitado &&
             !modelo_.Passos.TeclaCampo(w->objectName().toStdString(), caractere[0]))
             return true;
     }
