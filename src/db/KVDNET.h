@@ -15,8 +15,9 @@ public:
 
     // Opens the portal with VardelN.INI, `arquivoNet` and `senhaNet`; when it opened, runs the
     // dropped-in script file, the version check and the column list. A statement of the
-    // column list that fails is raised (ErroBanco): the portal is not in the shape the export
-    // needs.
+    // version check or of the column list that fails is raised (ErroBanco, its message
+    // naming the statement): the portal is not in the shape the export needs. An open that
+    // fails is not raised (SGDBVardelN stays closed, the reason in ErroVardelN).
     void ConectarVardelN(const LocalBanco& local, const std::string& senhaNet);
     void DesconectarVardelN();
 

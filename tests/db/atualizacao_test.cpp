@@ -176,6 +176,54 @@ TEST_F(RunTest, ConfirmationStartsOnlyOnYes) {
 }
 
 
+// A portal that opens but cannot be made ready for the export is an error of the run, shown
+// with the file or statement that failed (an unreachable portal stays the silent yellow light).
+TEST(PortalPreparacao, FalhaAoPrepararOPortalEhUmErroComOQueFalhou) {
+    struct Caso {
+        const char* nome;
+        std::function<void(ProgramaTeste&)> estraga;
+        const char* nomeado;  // in the message
+        bool persiste;        // the next run meets it again (a column added stays added)
+    };
+    const Caso casos[] = {
+        {"sem VardelN.INI",
+         [](ProgramaTeste& p) { std::filesystem::remove(p.Pasta() / "VardelN.INI"); },
+         "VardelN.INI", true},
+        {"coluna recusada",
+         [](ProgramaTeste& p) { p.Portal.Executa({"ALTER TABLE KVTSIN ADD NUMERO VARCHAR(10)"}); },
+         "ALTER TABLE KVTSIN ADD NUMERO", false},
+        {"sonda de coluna", [](ProgramaTeste& p) { p.Portal.Executa({"DROP TABLE KVTVER"}); },
+         "KVTVER", true},
+        {"registro de versao", [](ProgramaTeste& p) { p.Portal.Executa({"DROP TABLE KVWBCO"}); },
+         "KVWBCO", true},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        ProgramaTeste programa;
+        programa.Dados.Executa(
+            {"INSERT INTO KVTBCO (CODBAN, DESCRI) VALUES ('001', 'BANCO')",
+             "INSERT INTO KVWNET (CODGRU, SUBGRU, CODIG1) VALUES ('1', 'BCO', '001')"});
+        auto agente = programa.NovoAgente();
+        caso.estraga(programa);
+        programa.Roteiro.Exibidas.clear();
+        agente->Atualizacao.Atualiza_NET();
+        EXPECT_EQ(agente->Atualizacao.Resultado(), ResultadoAtualizacao::Erro);
+        EXPECT_EQ(agente->Janela.LbStatus.Caption(), cp1252("Falha na última Atualização"));
+        ASSERT_EQ(programa.Roteiro.Exibidas.size(), 1u);
+        const std::string& texto = programa.Roteiro.Exibidas[0].Texto;
+        EXPECT_NE(texto.find(caso.nomeado), std::string::npos) << utf8(texto);
+        EXPECT_EQ(texto.find(teste::BancoTeste::kSenha), std::string::npos);
+        EXPECT_EQ(programa.Dados.Conecta().Selecionar("SELECT * FROM KVWNET").RecordCount(), 1u);
+        EXPECT_FALSE(agente->Conexoes.KvmNet.SGDBVardelN.Aberta());
+
+        // Without a window: on stderr, exit 2.
+        if (!caso.persiste) continue;
+        const auto r = teste::RodaPrograma(programa, "--run /W");
+        EXPECT_EQ(r.codigo, 2) << r.erros;
+        EXPECT_NE(r.erros.find(caso.nomeado), std::string::npos) << r.erros;
+    }
+}
+
 // Which payrolls may be published is read by the run itself: a list left empty by a failed
 // activation, or one read before a payroll was flagged for the web, must never decide that the
 // rows of a published payroll are dropped.
