@@ -29,6 +29,8 @@ public:
     bool ExisteCampoNaTabela(const std::string& banco, const std::string& tabela,
                              const std::string& coluna, const std::string& chave);
 
+    // Runs the script file, then renames it to .OLD; a file that cannot be read is raised
+    // (ErroArquivo) and stays where it is for the next open.
     void ChecarScripts(const std::string& nomeArquivo);
     void ExecutarKvSQL(const std::string& nomeArquivo);
     void RenomearArqSQL(const std::string& nomeArquivo);
