@@ -23,7 +23,7 @@ void NoComando(const std::string& comando, F&& f) {
 
 TKvmNet::TKvmNet(Mensagens& mensagens, const AjustesLocais& ajustes)
     : mensagens_(mensagens), ajustes_(ajustes) {
-    for (Dataset* d : {&kvtnet, &kvwbcoN, &kvtxxx}) d->Vincula(SGDBVardelN);
+    for (Dataset* d : {&kvtnet, &kvwbcoN, &kvtxxx}) d->Vincula(SGDBVardelN, NomeBancoPortal());
     SQLQuery = &SGDBVardelN;
 }
 
@@ -51,7 +51,12 @@ void TKvmNet::DesconectarVardelN() { SGDBVardelN.Fechar(); }
 void TKvmNet::ExecuteSQL(const std::string& comando) {
     if (comando.empty()) return;
     if (!SQLQuery) throw ErroBanco(cp1252("Comando sem conexão: ") + comando);
-    SQLQuery->Executar(comando);
+    try {
+        SQLQuery->Executar(comando);
+    } catch (ErroBanco& e) {
+        e.DefineBanco(NomeBancoPortal());
+        throw;
+    }
 }
 
 void TKvmNet::ExSQLVardelN(const std::string& comando) {
@@ -61,7 +66,7 @@ void TKvmNet::ExSQLVardelN(const std::string& comando) {
 
 bool TKvmNet::ExisteCampoNaTabela(const std::string& banco, const std::string& tabela,
                                   const std::string& coluna, const std::string& chave) {
-    if (maiusculas(banco) == "VARDELN") kvtxxx.Vincula(SGDBVardelN);
+    if (maiusculas(banco) == "VARDELN") kvtxxx.Vincula(SGDBVardelN, NomeBancoPortal());
     kvtxxx.Close();
     kvtxxx.CommandText = "Select * from " + maiusculas(tabela);
     // A key that matches no row: only the column list comes back.

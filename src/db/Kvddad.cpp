@@ -6,6 +6,10 @@
 
 namespace kv {
 
+std::string NomeBancoDados() { return cp1252("banco de dados da folha (VardelD)"); }
+std::string NomeBancoParametros() { return cp1252("banco de parâmetros da folha (VardelP)"); }
+std::string NomeBancoPortal() { return cp1252("portal (VardelN)"); }
+
 void CarregaParametros(Conexao& conexao, const std::string& pasta, const std::string& arquivoIni,
                        const AjustesLocais& ajustes) {
     auto lista = ParametrosConexao::DoArquivo(pasta + "/" + arquivoIni);
@@ -29,8 +33,9 @@ bool TentaAbrir(Conexao& conexao, std::string& ultimoErro) {
 
 TKvmdad::TKvmdad(Mensagens& mensagens, const AjustesLocais& ajustes)
     : mensagens_(mensagens), ajustes_(ajustes) {
-    for (Dataset* d : {&kvwnet, &kvwgerG, &kvxtab, &kvtxxx}) d->Vincula(SGDBVardelD);
-    kvtpar.Vincula(SGDBVardelP);
+    for (Dataset* d : {&kvwnet, &kvwgerG, &kvxtab, &kvtxxx})
+        d->Vincula(SGDBVardelD, NomeBancoDados());
+    kvtpar.Vincula(SGDBVardelP, NomeBancoParametros());
 }
 
 void TKvmdad::ConectarVardelD(const LocalBanco& local) {
@@ -58,7 +63,12 @@ void TKvmdad::DesconectarVardelP() { SGDBVardelP.Fechar(); }
 void TKvmdad::ExecuteSQL(const std::string& comando) {
     if (comando.empty()) return;
     if (!SQLQuery) throw ErroBanco(cp1252("Comando sem conexão: ") + comando);
-    SQLQuery->Executar(comando);
+    try {
+        SQLQuery->Executar(comando);
+    } catch (ErroBanco& e) {
+        e.DefineBanco(SQLQuery == &SGDBVardelP ? NomeBancoParametros() : NomeBancoDados());
+        throw;
+    }
 }
 
 void TKvmdad::ExSQLVardelD(const std::string& comando) {

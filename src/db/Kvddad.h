@@ -11,6 +11,11 @@ namespace kv {
 
 class Mensagens;
 
+// How reports name the three databases when one refused a record (Windows-1252).
+std::string NomeBancoDados();       // the payroll data database, VardelD
+std::string NomeBancoParametros();  // the payroll parameter database, VardelP
+std::string NomeBancoPortal();      // the portal database, VardelN
+
 // Where a connection's files are: the program folder (parameter files), the client library
 // named by ARQDLL (empty: the built-in one) and the database itself.
 struct LocalBanco {

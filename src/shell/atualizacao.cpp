@@ -174,8 +174,7 @@ AtualizacaoNet::Desfecho AtualizacaoNet::Trabalha() {
 
     d.Recusas = exportacao_.Falhas.size();
     if (!exportacao_.Falhas.empty()) {
-        const auto& f = exportacao_.Falhas.front();
-        d.PrimeiraRecusa = f.Tabela + " " + f.Condicao + ": " + f.Mensagem;
+        d.PrimeiraRecusa = exportacao_.Falhas.front().Descricao();
     }
     return d;
 }
@@ -195,8 +194,7 @@ void AtualizacaoNet::Conclui(bool agendada, const Desfecho& desfecho) {
     if (agendada) janela_.SetPagina(Tkvfini::Principal);
     if (desfecho.Resultado == ResultadoAtualizacao::Recusas) {
         janela_.mensagens.Mostra_Mensagem(
-            std::to_string(desfecho.Recusas) +
-                cp1252(" registro(s) recusado(s) pelo portal ficaram na fila#") +
+            std::to_string(desfecho.Recusas) + " registro(s) recusado(s) ficaram na fila#" +
                 desfecho.PrimeiraRecusa,
             "S");
     }

@@ -69,7 +69,7 @@ private:
         ResultadoAtualizacao Resultado = ResultadoAtualizacao::Nenhum;
         std::string Erro;
         std::size_t Recusas = 0;
-        std::string PrimeiraRecusa;  // "TABLE key: message"
+        std::string PrimeiraRecusa;  // Exportacao::FalhaRegistro::Descricao
     };
     void Inicia();
     Desfecho Trabalha();

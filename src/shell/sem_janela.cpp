@@ -79,13 +79,9 @@ std::string Resumo(const Agente& a, const std::string& status) {
 }
 std::string Resumo(const Agente& a) { return Resumo(a, a.Janela.LbStatus.Caption()); }
 
-// Every record the portal refused, one line each on stderr.
+// Every record a database refused, one line each on stderr.
 void MostraRecusas(const Agente& a) {
-    for (const auto& f : a.Export.Falhas)
-        std::fprintf(stderr, "%s\n",
-                     utf8(cp1252("Recusado pelo portal: ") + f.Tabela + " " + f.Condicao + ": " +
-                          f.Mensagem)
-                         .c_str());
+    for (const auto& f : a.Export.Falhas) std::fprintf(stderr, "%s\n", utf8(f.Descricao()).c_str());
 }
 
 int Codigo(ResultadoAtualizacao r) {
@@ -174,6 +170,7 @@ int AtualizaSemJanela(const std::string& pastaPrograma, const std::string& modo)
     if (!Diagnostico::Prepara(agente)) return SaidaConfiguracao;
     agente.Atualizacao.Atualiza_NET();
     agente.Janela.DeixaDeObservar(&console);
+    MostraRecusas(agente);
     Diagnostico::Conta(agente);
     std::printf("%s\n", utf8(Resumo(agente)).c_str());
     return Codigo(agente.Atualizacao.Resultado());

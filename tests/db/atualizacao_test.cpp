@@ -81,7 +81,7 @@ TEST_F(RunTest, UnreachablePortalFailsWithoutExporting) {
     agente->Contexto.QtdeLidos = 1988;
     agente->Contexto.QtdeIncluidos = 1420;
     agente->Contexto.QtdeAlterados = 3;
-    agente->Export.Falhas.push_back({"KVCCAD", "CODCAD='1'", "recusado"});
+    agente->Export.Falhas.push_back({"KVCCAD", "CODCAD='1'", "recusado", NomeBancoPortal()});
     agente->Atualizacao.Atualiza_NET();
     EXPECT_EQ(luzes, (std::vector<Cor>{cores::Verde, cores::Verde, cores::Amarelo}));
     EXPECT_EQ(grupos, 0);
@@ -221,6 +221,70 @@ TEST(PortalPreparacao, FalhaAoPrepararOPortalEhUmErroComOQueFalhou) {
         const auto r = teste::RodaPrograma(programa, "--run /W");
         EXPECT_EQ(r.codigo, 2) << r.erros;
         EXPECT_NE(r.erros.find(caso.nomeado), std::string::npos) << r.erros;
+    }
+}
+
+// A record a database refuses keeps its queue row and does not stop the run; the report names
+// the database that refused it (payroll data, parameters or portal), the table and the key.
+TEST(Recusas, ORelatoNomeiaOBancoQueRecusou) {
+    struct Caso {
+        const char* nome;
+        std::function<void(ProgramaTeste&)> prepara;
+        const char* banco;   // in the report
+        const char* tabela;  // the portal table the record was for
+    };
+    const Caso casos[] = {
+        {"tabela ausente da folha",
+         [](ProgramaTeste& p) {
+             p.Dados.Executa({"DROP TABLE KVTCAU", teste::InsertFila("1", "CAU", {"01"})});
+         },
+         "VardelD", "KVTCAU"},
+        {"coluna ausente da folha",
+         [](ProgramaTeste& p) {
+             p.Dados.Executa({"ALTER TABLE KVTCAU DROP TIPCAU",
+                              "INSERT INTO KVTCAU (CODCAU, DESCRI) VALUES ('01', 'PEDIDO')",
+                              teste::InsertFila("1", "CAU", {"01"})});
+         },
+         "VardelD", "KVTCAU"},
+        {"coluna ausente dos parametros",
+         [](ProgramaTeste& p) {
+             p.Parametros.Executa({"ALTER TABLE KVTPAR DROP DESCRI",
+                                   "INSERT INTO KVTPAR (IDENTI, CODIGO) VALUES ('TABSEX', 'M')"});
+             p.Dados.Executa({teste::InsertFila("0", "PAR", {"TABSEX", "M"})});
+         },
+         "VardelP", "KVXSEX"},
+        {"valor longo demais para o portal",
+         [](ProgramaTeste& p) {
+             p.Portal.Executa(
+                 {"ALTER TABLE KVTBCO ADD CONSTRAINT CK_CURTA CHECK (CHAR_LENGTH(DESCRI) < 3)"});
+             p.Dados.Executa({"INSERT INTO KVTBCO (CODBAN, DESCRI) VALUES ('001', 'BANCO')",
+                              teste::InsertFila("1", "BCO", {"001"})});
+         },
+         "VardelN", "KVTBCO"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        ProgramaTeste programa;
+        caso.prepara(programa);
+        auto agente = programa.NovoAgente();
+        programa.Roteiro.Exibidas.clear();
+        agente->Atualizacao.Atualiza_NET();
+        EXPECT_EQ(agente->Atualizacao.Resultado(), ResultadoAtualizacao::Recusas)
+            << utf8(agente->Atualizacao.Erro());
+        ASSERT_EQ(agente->Export.Falhas.size(), 1u);
+        const auto& f = agente->Export.Falhas[0];
+        EXPECT_NE(f.Banco.find(caso.banco), std::string::npos) << utf8(f.Banco);
+        EXPECT_EQ(f.Tabela, caso.tabela);
+        ASSERT_EQ(programa.Roteiro.Exibidas.size(), 1u);
+        const std::string texto = utf8(programa.Roteiro.Exibidas[0].Texto);
+        EXPECT_NE(texto.find(caso.banco), std::string::npos) << texto;
+        EXPECT_NE(texto.find(caso.tabela), std::string::npos) << texto;
+        EXPECT_EQ(programa.Dados.Conecta().Selecionar("SELECT * FROM KVWNET").RecordCount(), 1u);
+
+        const auto r = teste::RodaPrograma(programa, "--run /W");
+        EXPECT_EQ(r.codigo, 2) << r.erros;
+        EXPECT_NE(r.erros.find(std::string("Recusado pelo ")), std::string::npos) << r.erros;
+        EXPECT_NE(r.erros.find(caso.banco), std::string::npos) << r.erros;
     }
 }
 
