@@ -185,7 +185,9 @@ void AtualizacaoNet::Conclui(bool agendada, const Desfecho& desfecho) {
     janela_.Executando = false;
     Trava(false);
     try {
-        janela_.Salvar_ArqIni();
+        // Only the stamp: the timetable as shown may hold edits not saved, and the file may
+        // have been edited by hand during the run.
+        janela_.Grava_ULT();
     } catch (const std::exception& e) {
         janela_.mensagens.Mostra_Mensagem(
             cp1252("Falha ao gravar o arquivo de configuração#") + e.what(), "S");

@@ -84,6 +84,9 @@ public:
     // ---- configuration file and group file ----
     void Ler_ArqIni();
     void Salvar_ArqIni();
+    // After a run: writes the ULT line (the stamp of the run) into KvNETw8.ini as it is on
+    // disk now, every other line as the operator left it (a file gone is written whole).
+    void Grava_ULT();
     void Ler_ArqGru();
 
     DiaProgramacao& Dia(const std::string& codigo);

@@ -161,6 +161,45 @@ TEST_F(RunTest, CancelWhileTheDatabasesOpenExportsNothing) {
     }
 }
 
+// The end of a run writes back only what the run owns (ULT) into the file as it is on disk then:
+// a timetable line edited by hand during the run, an unknown line, a line end of another
+// kind, all stay as the operator left them; unsaved edits of the window are not written.
+TEST_F(RunTest, OnlyTheLastRunStampIsWrittenBackIntoTheFileAsItIsNow) {
+    const auto ini = programa.Pasta() / "KvNETw8.ini";
+    const std::string grupo = "IDEGRU=" + (programa.Pasta() / "grupo.txt").string() +
+                              "\r\nARQWOR=" + programa.Portal.Arquivo().string() + "\r\n";
+    struct Caso {
+        const char* nome;
+        std::string duranteARun;  // written by hand while the run works
+        std::string depois;
+    };
+    const Caso casos[] = {
+        {"ULT replaced in place",
+         grupo + "SAB=NAO das 10:00 as 12:00 a cada 00:30 hrs\r\nULT=01/01/2020 08:00 "
+                 "Quarta-feira\r\nXYZ=1\nMIN=00:10\r\n",
+         grupo + "SAB=NAO das 10:00 as 12:00 a cada 00:30 hrs\r\nULT=15/03/2024 10:00 "
+                 "Sexta-feira\r\nXYZ=1\nMIN=00:10\r\n"},
+        {"ULT added at the end", grupo + "SEG=SIM das 08:00 as 18:00 a cada 02:00 hrs",
+         grupo + "SEG=SIM das 08:00 as 18:00 a cada 02:00 hrs\r\nULT=15/03/2024 10:00 "
+                 "Sexta-feira\r\n"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        agente->Janela.Dia("SEG").EdDas.SetText("07:00");  // not saved
+        agente->Export.Grupos.clear();
+        agente->Export.Grupos.push_back({"1", [&] { teste::EscreveArquivo(ini, caso.duranteARun); }});
+        agente->Atualizacao.Atualiza_NET();
+        EXPECT_EQ(agente->Atualizacao.Resultado(), ResultadoAtualizacao::OK);
+        EXPECT_EQ(LeArquivo(ini), caso.depois);
+    }
+    // A file gone by the end of the run is written whole again.
+    agente->Export.Grupos.clear();
+    agente->Export.Grupos.push_back({"1", [&] { std::filesystem::remove(ini); }});
+    agente->Atualizacao.Atualiza_NET();
+    EXPECT_NE(LeArquivo(ini).find("ULT=15/03/2024 10:00 Sexta-feira"), std::string::npos);
+    EXPECT_NE(LeArquivo(ini).find("IDEGRU="), std::string::npos);
+}
+
 TEST_F(RunTest, ConfirmationStartsOnlyOnYes) {
     for (const char* resposta : {"N", "C", ""}) {
         programa.Roteiro.Respostas.push_back(resposta);
