@@ -51,6 +51,7 @@ struct LinhaComando {
     Modo modo = Modo::Janela;
     std::string argumento;  // MODE as the agent sees it
     std::optional<std::string> pasta;
+    std::vector<std::string> ignorados;  // plain words after the mode
 };
 
 int ErroUso(const std::string& mensagem) {
@@ -89,12 +90,13 @@ std::optional<LinhaComando> Interpreta(const std::vector<std::string_view>& args
                 return std::nullopt;
             }
             r.pasta = std::string(valor);
-        } else if (a.starts_with("--") || (a.starts_with("-") && a.size() > 1)) {
+        } else if (a.starts_with("--")) {
             erro = "opção desconhecida: " + std::string(a);
             return std::nullopt;
         } else if (temModo) {
-            erro = "mais de um MODO: " + std::string(a);
-            return std::nullopt;
+            // Shortcuts made for the program this one replaces may carry more words after the
+            // mode: they are ignored (with a warning), not a reason to refuse to start.
+            r.ignorados.emplace_back(a);
         } else {
             temModo = true;
             // A backslash is awkward in POSIX shells: /W and /I stand for \W and \I.
@@ -138,6 +140,11 @@ int main(int argc, char** argv) {
     std::string erro;
     const auto linha = Interpreta(args, erro);
     if (!linha) return ErroUso(erro);
+    if (!linha->ignorados.empty()) {
+        std::string lista;
+        for (const auto& a : linha->ignorados) lista += (lista.empty() ? "" : " ") + a;
+        std::fprintf(stderr, "kvnetw8: argumento(s) a mais ignorado(s): %s\n", lista.c_str());
+    }
 
     switch (linha->modo) {
         case Modo::Ajuda:
