@@ -8,7 +8,8 @@
 #       server's) in BUILD_DIR/Testing, in TEST_TMPDIR (the tests' temporary folder), in
 #       KV_TEST_SERVER_DIR and in the captured output files
 #   scripts/segredos-test.sh demo AGENT
-#       the demo's program folder and two runs with the password variables set to known values
+#       the demo's program folder (the run journal included) and its runs with the password
+#       variables set to known values, and the output of --history
 set -euo pipefail
 RAIZ=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -98,13 +99,22 @@ demo() {
         return 1
     fi
     chmod 600 "$pasta/demo/programa/KvNETw8-segredos.ini"
+    # The run journal and --history: a run in remote mode whose portal server cannot be reached
+    # (its password in use) leaves the reason in the journal, beside the demo's runs.
+    KVNETW8_SERVIDOR_NET=127.0.0.1/1: "$agente" --run '\I' --folder "$pasta/demo/programa" \
+        >"$pasta/saida4.txt" 2>"$pasta/erros4.txt" || true
+    "$agente" --history 100 --folder "$pasta/demo/programa" >"$pasta/historico.txt" 2>&1
+    if ! grep -q 'Banco indisponível.*VardelN' "$pasta/historico.txt"; then
+        echo "FAILED: the journal does not hold the run whose portal could not be reached" >&2
+        return 1
+    fi
     varre "$padroes" "$pasta/saida.txt" "$pasta/erros.txt" "$pasta/saida3.txt" "$pasta/erros3.txt" \
-        "$pasta/demo/programa"
+        "$pasta/saida4.txt" "$pasta/erros4.txt" "$pasta/historico.txt" "$pasta/demo/programa"
     if ((achados)); then
         echo "FAILED: $achados file(s) of the demo hold a password" >&2
         return 1
     fi
-    echo "secrets sweep of the demo: no password in its output nor in $(find "$pasta/demo/programa" -type f | wc -l) files of its program folder; a secrets file readable by others is reported"
+    echo "secrets sweep of the demo: no password in its output nor in $(find "$pasta/demo/programa" -type f | wc -l) files of its program folder (the run journal of $(wc -l <"$pasta/historico.txt") runs and --history included); a secrets file readable by others is reported"
 }
 
 case ${1:-} in

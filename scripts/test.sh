@@ -24,6 +24,7 @@ kv_server_start
 
 bash scripts/segredos-test.sh suite "$BUILD" "$TESTES_TMP" "$SAIDA"
 bash scripts/segredos-test.sh demo "$BUILD/src/kvnetw8"
+bash scripts/servico-test.sh "$BUILD/src/kvnetw8"
 
 if [ "${KV_SANITIZE_STEP:-on}" != off ]; then
     BUILD_DIR=${SANITIZE_BUILD_DIR:-build-asan} bash scripts/sanitize.sh

@@ -1,4 +1,5 @@
 // Program entry: parses the command line and starts the window or a headless mode.
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -11,11 +12,13 @@
 #include <QApplication>
 #include <QEventLoop>
 
+#include "gui/bandeja.h"
 #include "gui/dialogos.h"
 #include "gui/executor_qt.h"
 #include "gui/janela_principal.h"
 #endif
 #include "shell/agente.h"
+#include "shell/historico.h"
 #include "shell/kvuini.h"
 #include "shell/pedido_parada.h"
 #include "shell/relogio.h"
@@ -31,9 +34,11 @@ constexpr const char* Uso =
     "  kvnetw8 [MODO] [--folder PASTA]             janela e ícone na área de notificação\n"
     "  kvnetw8 --run [MODO] [--folder PASTA]       uma atualização sem janela, depois sai\n"
     "                                              (0 OK, 1 banco indisponível, 2 erro, 3 uso,\n"
-    "                                              4 interrompida antes de exportar)\n"
+    "                                              4 cancelada antes de exportar)\n"
     "  kvnetw8 --service [MODO] [--folder PASTA]   sem janela: atualiza pela programação semanal\n"
     "                                              até receber SIGTERM ou SIGINT\n"
+    "  kvnetw8 --history [N] [--folder PASTA]      as últimas N atualizações registradas\n"
+    "                                              (padrão 20), a mais recente por último\n"
     "  kvnetw8 --help | --version\n"
     "\n"
     "MODO (primeiro argumento do programa):\n"
@@ -45,14 +50,26 @@ constexpr const char* Uso =
     "--folder PASTA  pasta do programa, com KvNETw8.ini e os arquivos .INI dos bancos\n"
     "                (padrão: a pasta do executável)\n";
 
-enum class Modo { Janela, Atualizacao, Servico, Ajuda, Versao };
+enum class Modo { Janela, Atualizacao, Servico, Historico, Ajuda, Versao };
 
 struct LinhaComando {
     Modo modo = Modo::Janela;
     std::string argumento;  // MODE as the agent sees it
     std::optional<std::string> pasta;
+    std::size_t historico = 20;           // --history N
     std::vector<std::string> ignorados;  // plain words after the mode
 };
+
+// --history N: nullopt when `a` is no count at all (then it is the MODE); 0 for a count out of
+// 1 .. 100000.
+std::optional<std::size_t> Quantidade(std::string_view a) {
+    if (a.empty() || a.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    std::size_t n = 0;
+    const auto r = std::from_chars(a.data(), a.data() + a.size(), n);
+    if (r.ec != std::errc() || n > 100000) return 0;
+    return n;
+}
 
 int ErroUso(const std::string& mensagem) {
     std::fprintf(stderr, "kvnetw8: %s\n\n%s", mensagem.c_str(), Uso);
@@ -74,6 +91,18 @@ std::optional<LinhaComando> Interpreta(const std::vector<std::string_view>& args
             r.modo = Modo::Atualizacao;
         } else if (a == "--service") {
             r.modo = Modo::Servico;
+        } else if (a == "--history") {
+            r.modo = Modo::Historico;
+            if (i + 1 < args.size()) {
+                if (const auto n = Quantidade(args[i + 1])) {
+                    if (*n == 0) {
+                        erro = "--history N: N vai de 1 a 100000";
+                        return std::nullopt;
+                    }
+                    r.historico = *n;
+                    ++i;
+                }
+            }
         } else if (a == "--folder" || a.starts_with("--folder=")) {
             std::string_view valor;
             if (a == "--folder") {
@@ -155,6 +184,7 @@ int main(int argc, char** argv) {
             return 0;
         case Modo::Atualizacao:
         case Modo::Servico:
+        case Modo::Historico:
         case Modo::Janela:
             break;
     }
@@ -168,6 +198,10 @@ int main(int argc, char** argv) {
     // program folder, as when the program is started from its own folder.
     std::filesystem::current_path(pasta, e);
 
+    if (linha->modo == Modo::Historico) {
+        kv::MostraHistorico(pasta, linha->historico, stdout, stderr);
+        return 0;
+    }
     if (linha->modo == Modo::Atualizacao) return kv::AtualizaSemJanela(pasta, linha->argumento);
     if (linha->modo == Modo::Servico) return kv::ServicoSemJanela(pasta, linha->argumento);
 
@@ -181,6 +215,8 @@ int main(int argc, char** argv) {
     kv::Agente agente(relogio, mensagens, pasta, linha->argumento);
     kv::Tkvfini& modelo = agente.Janela;
     kv::JanelaPrincipal janela(modelo);
+    // The notification-area icon tells the state of the last run and the one going on.
+    kv::Bandeja bandeja(janela, agente, janela.Bandeja());
     apresentador.DefineJanela(&janela);
     // The run works on its own thread; the window stays live and "Cancelar" reaches it. Made
     // after the window, so it goes first: the window outlives every run.

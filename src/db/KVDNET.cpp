@@ -23,7 +23,7 @@ void NoComando(const std::string& comando, F&& f) {
 
 TKvmNet::TKvmNet(Mensagens& mensagens, const AjustesLocais& ajustes)
     : mensagens_(mensagens), ajustes_(ajustes) {
-    for (Dataset* d : {&kvtnet, &kvwbcoN, &kvtxxx}) d->Vincula(SGDBVardelN, NomeBancoPortal());
+    for (Dataset* d : {&kvtnet, &kvwbcoN, &kvtxxx}) d->Vincula(SGDBVardelN, BancoPortal);
     SQLQuery = &SGDBVardelN;
 }
 
@@ -54,7 +54,7 @@ void TKvmNet::ExecuteSQL(const std::string& comando) {
     try {
         SQLQuery->Executar(comando);
     } catch (ErroBanco& e) {
-        e.DefineBanco(NomeBancoPortal());
+        e.DefineBanco(BancoPortal);
         throw;
     }
 }
@@ -66,7 +66,7 @@ void TKvmNet::ExSQLVardelN(const std::string& comando) {
 
 bool TKvmNet::ExisteCampoNaTabela(const std::string& banco, const std::string& tabela,
                                   const std::string& coluna, const std::string& chave) {
-    if (maiusculas(banco) == "VARDELN") kvtxxx.Vincula(SGDBVardelN, NomeBancoPortal());
+    if (maiusculas(banco) == "VARDELN") kvtxxx.Vincula(SGDBVardelN, BancoPortal);
     kvtxxx.Close();
     kvtxxx.CommandText = "Select * from " + maiusculas(tabela);
     // A key that matches no row: only the column list comes back.

@@ -6,9 +6,18 @@
 
 namespace kv {
 
-std::string NomeBancoDados() { return cp1252("banco de dados da folha (VardelD)"); }
-std::string NomeBancoParametros() { return cp1252("banco de parâmetros da folha (VardelP)"); }
-std::string NomeBancoPortal() { return cp1252("portal (VardelN)"); }
+std::string NomeBanco(const std::string& codigo) {
+    struct Nome {
+        const char* Codigo;
+        const char* Texto;  // UTF-8 source text
+    };
+    static constexpr Nome Nomes[] = {{BancoDados, "banco de dados da folha (VardelD)"},
+                                     {BancoParametros, "banco de parâmetros da folha (VardelP)"},
+                                     {BancoPortal, "portal (VardelN)"}};
+    for (const auto& n : Nomes)
+        if (codigo == n.Codigo) return cp1252(n.Texto);
+    return codigo;
+}
 
 void CarregaParametros(Conexao& conexao, const std::string& pasta, const std::string& arquivoIni,
                        const AjustesLocais& ajustes) {
@@ -34,8 +43,8 @@ bool TentaAbrir(Conexao& conexao, std::string& ultimoErro) {
 TKvmdad::TKvmdad(Mensagens& mensagens, const AjustesLocais& ajustes)
     : mensagens_(mensagens), ajustes_(ajustes) {
     for (Dataset* d : {&kvwnet, &kvwgerG, &kvxtab, &kvtxxx})
-        d->Vincula(SGDBVardelD, NomeBancoDados());
-    kvtpar.Vincula(SGDBVardelP, NomeBancoParametros());
+        d->Vincula(SGDBVardelD, BancoDados);
+    kvtpar.Vincula(SGDBVardelP, BancoParametros);
 }
 
 void TKvmdad::ConectarVardelD(const LocalBanco& local) {
@@ -66,7 +75,7 @@ void TKvmdad::ExecuteSQL(const std::string& comando) {
     try {
         SQLQuery->Executar(comando);
     } catch (ErroBanco& e) {
-        e.DefineBanco(SQLQuery == &SGDBVardelP ? NomeBancoParametros() : NomeBancoDados());
+        e.DefineBanco(SQLQuery == &SGDBVardelP ? BancoParametros : BancoDados);
         throw;
     }
 }

@@ -11,10 +11,13 @@ namespace kv {
 
 class Mensagens;
 
-// How reports name the three databases when one refused a record (Windows-1252).
-std::string NomeBancoDados();       // the payroll data database, VardelD
-std::string NomeBancoParametros();  // the payroll parameter database, VardelP
-std::string NomeBancoPortal();      // the portal database, VardelN
+// The three databases as errors, reports and the run journal name them.
+inline constexpr const char* BancoDados = "VardelD";       // payroll data
+inline constexpr const char* BancoParametros = "VardelP";  // payroll parameters
+inline constexpr const char* BancoPortal = "VardelN";      // the portal
+// The database for an operator ("banco de dados da folha (VardelD)" ...), Windows-1252; an
+// unknown code as it is.
+std::string NomeBanco(const std::string& codigo);
 
 // Where a connection's files are: the program folder (parameter files), the client library
 // named by ARQDLL (empty: the built-in one) and the database itself.

@@ -19,8 +19,8 @@ public:
     const std::string& Nome() const { return nome_; }
     const std::string& SqlPadrao() const { return sqlPadrao_; }
 
-    // `banco`: how reports name the database (NomeBanco...), given to the errors of this
-    // dataset's selects and columns.
+    // `banco`: the database's code (BancoDados ...), given to the errors of this dataset's
+    // selects and columns.
     void Vincula(Conexao& conexao, std::string banco = {}) {
         conexao_ = &conexao;
         banco_ = std::move(banco);

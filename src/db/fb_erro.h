@@ -28,8 +28,8 @@ class ErroBanco : public std::runtime_error {
     // long, a missing table or column): the connection itself is still good.
     bool RecusaDoBanco() const { return codigo_ != 0 && !ConexaoPerdida(); }
 
-    // Which database raised it, as the reports name it (set by the layer that knows, on the
-    // way up; empty when unknown).
+    // Which database raised it ("VardelD" ..., set by the layer that knows, on the way up;
+    // empty when unknown).
     const std::string& Banco() const { return banco_; }
     void DefineBanco(const std::string& banco) {
         if (banco_.empty()) banco_ = banco;

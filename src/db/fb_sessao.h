@@ -14,39 +14,13 @@
 #include "db/fb_cliente.h"
 #include "db/fb_conexao.h"
 #include "db/fb_literais.h"
+#include "db/fb_preparados.h"
 
 namespace kv::detail {
 
 // Columns of the last ORDER BY list of a select (qualifiers and ASC/DESC dropped, positions
 // turned into names).
 std::vector<std::string> ColunasDoOrderBy(std::string_view sql, const std::vector<Coluna>& colunas);
-
-// How one column of a select is fetched and shown.
-struct Leitura {
-    unsigned tipo = 0;  // type in the fetched message (after coercion)
-    int escala = 0;
-    unsigned tamanho = 0;
-    unsigned deslocamento = 0;
-    unsigned deslocamentoNulo = 0;
-    bool flutuante32 = false;
-};
-
-// One prepared statement with the shapes of its messages.
-struct Preparado {
-    fb::Alca<fb::FB::IStatement> cmd;
-    // Parameters: as Firebird describes them, and as this layer sends them (every value as
-    // VARCHAR of the connection's character set, converted by the engine as a literal is).
-    fb::Alca<fb::FB::IMessageMetadata> entradaDescrita;
-    fb::Alca<fb::FB::IMessageMetadata> entrada;
-    std::vector<unsigned> capacidade;  // bytes each parameter of `entrada` holds
-    std::vector<unsigned> deslocamentos, deslocamentosNulo;
-    std::vector<unsigned char> mensagem;
-    // Columns of a select.
-    fb::Alca<fb::FB::IMessageMetadata> saida;
-    std::vector<Leitura> leituras;
-    std::vector<Coluna> colunas;
-    unsigned tamanhoSaida = 0;
-};
 
 class Sessao : public std::enable_shared_from_this<Sessao> {
   public:
@@ -106,6 +80,8 @@ class Sessao : public std::enable_shared_from_this<Sessao> {
     std::unordered_set<std::string> semParametros_;
     unsigned charset_ = kCharsetDesconhecido;
     static constexpr unsigned kCharsetDesconhecido = ~0u;
+    // A run uses a few dozen forms; a bound keeps a long-lived connection from growing.
+    static constexpr std::size_t kMaxPreparados = 256;
 };
 
 }  // namespace kv::detail

@@ -143,11 +143,13 @@ public:
         std::string Tabela;
         std::string Condicao;
         std::string Mensagem;
-        std::string Banco;  // the database that refused it (NomeBanco...), empty when unknown
+        std::string Banco;  // the database that refused it ("VardelD" ...), empty when unknown
         // "Recusado pelo <database>: <table> <key>: <message>" (Windows-1252).
         std::string Descricao() const;
     };
     std::vector<FalhaRegistro> Falhas;
+    // Told of each refusal as it happens (the run journal).
+    std::function<void(const FalhaRegistro&)> AoRecusar;
     // Runs a table routine; false when the portal refused the record (recorded in Falhas, the
     // queue row kept).
     bool ProtegeRegistro(const std::function<void()>& trata);

@@ -77,8 +77,8 @@ void Exportacao::CopiaChaves(int chaves) {
 }
 
 std::string Exportacao::FalhaRegistro::Descricao() const {
-    return (Banco.empty() ? std::string("Recusado") : "Recusado pelo " + Banco) + ": " + Tabela +
-           " " + Condicao + ": " + Mensagem;
+    return (Banco.empty() ? std::string("Recusado") : "Recusado pelo " + NomeBanco(Banco)) + ": " +
+           Tabela + " " + Condicao + ": " + Mensagem;
 }
 
 bool Exportacao::ProtegeRegistro(const std::function<void()>& trata) {
@@ -97,6 +97,7 @@ bool Exportacao::ProtegeRegistro(const std::function<void()>& trata) {
         banco = e.Banco();
     }
     Falhas.push_back({ctx.TabelaNet, ctx.CondicaoWhere, mensagem, banco});
+    if (AoRecusar) AoRecusar(Falhas.back());
     ctx.ExcluiFila = false;
     return false;
 }

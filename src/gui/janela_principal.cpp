@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include "gui/lampada.h"
+#include "gui/pagina_historico.h"
 #include "gui/texto_qt.h"
 
 namespace kv {
@@ -83,6 +84,8 @@ JanelaPrincipal::JanelaPrincipal(Tkvfini& modelo, QWidget* parent)
     Pagina->addTab(MontaArquivos(), "Arquivos");
     Pagina->addTab(MontaProgramacao(), QString::fromUtf8("Programação"));
     Pagina->addTab(MontaProgresso(), "Progresso");
+    historico_ = new PaginaHistorico(modelo_.PastaPrograma, resumoUltima_);
+    Pagina->addTab(historico_, QString::fromUtf8("Histórico"));
     geral->addWidget(Pagina, 1);
     geral->addWidget(MontaRodape());
     setCentralWidget(central);
@@ -187,9 +190,15 @@ QWidget* JanelaPrincipal::MontaPrincipal() {
         g->layout()->addWidget(Rot(s));
         return g;
     };
-    grade->addWidget(execucao("Última atualização", modelo_.LbDataUltAtu, modelo_.LbHoraUltAtu,
-                              modelo_.LbDiaSemUltAtu),
-                     1, 0);
+    QGroupBox* ultima = execucao("Última atualização", modelo_.LbDataUltAtu,
+                                 modelo_.LbHoraUltAtu, modelo_.LbDiaSemUltAtu);
+    // The outcome of the last run, from the run journal (PaginaHistorico keeps it).
+    resumoUltima_ = Texto("");
+    resumoUltima_->setObjectName("LbResultadoUltAtu");
+    resumoUltima_->setWordWrap(true);
+    Fonte(resumoUltima_, 0, true);
+    ultima->layout()->addWidget(resumoUltima_);
+    grade->addWidget(ultima, 1, 0);
     grade->addWidget(execucao("Próxima atualização", modelo_.LbDataProxAtu, modelo_.LbHoraProxAtu,
                               modelo_.LbDiaSemProxAtu),
                      1, 1);

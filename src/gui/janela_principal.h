@@ -16,6 +16,8 @@ class QTimer;
 
 namespace kv {
 
+class PaginaHistorico;
+
 class JanelaPrincipal : public QMainWindow, public ObservadorJanela {
     Q_OBJECT
 
@@ -34,6 +36,8 @@ public:
     QWidget* Widget(const std::string& nome) const;
     // Null where the desktop has no notification area.
     QSystemTrayIcon* Bandeja() const { return CoolTrayIcon1; }
+    // The "Histórico" page (the run journal).
+    PaginaHistorico* Historico() const { return historico_; }
 
     // A dialog of the program has just closed over the window (called before its caller
     // goes on): the activation sequence runs, when the window is on screen.
@@ -91,6 +95,9 @@ private:
     // Not activated since it was first shown, or since it was hidden or minimised.
     bool ativacaoPendente_ = true;
     bool fechando_ = false;
+    // The run journal: the "Histórico" page and the last run's outcome on "Principal".
+    PaginaHistorico* historico_ = nullptr;
+    QLabel* resumoUltima_ = nullptr;
 };
 
 }  // namespace kv

@@ -20,15 +20,24 @@ Agente::Agente(Relogio& relogio, Mensagens& mensagens, std::string pastaPrograma
              mensagens),
       Grupos(Export),
       Atualizacao(Janela, Conexoes, Export),
-      Agenda(Janela) {
+      Agenda(Janela),
+      Diario(Janela.PastaPrograma, relogio) {
     Agenda.IniciaAtualizacao = [this] { Atualizacao.Atualiza_NET(true); };
     Janela.Passos.Botoes["BtAtualizar"] = [this] { Atualizacao.BtAtualizarClick(); };
     Janela.Passos.Botoes["BtCancelar"] = [this] { Atualizacao.BtCancelarClick(); };
     Janela.Passos.PedeParada = [this] { Atualizacao.PedeParada(); };
     Janela.Passos.Checa_Nome_ArqNet = [this] { Conexoes.Checa_Nome_ArqNet(); };
     Janela.Passos.inicializa_EXPWEBFolhas = [this] { Atualizacao.inicializa_EXPWEBFolhas(); };
+
+    // What each run tells the journal: its start and end from the driver, the databases that
+    // could not be opened from the lights, the refused records from the export.
+    Atualizacao.Eventos.Acompanha(Janela);
+    Atualizacao.Eventos.Observa(&Diario);
+    Export.AoRecusar = [this](const Exportacao::FalhaRegistro& f) {
+        Atualizacao.Eventos.Recusa(f.Banco, f.Tabela, f.Condicao, f.Mensagem);
+    };
 }
 
-Agente::~Agente() = default;
+Agente::~Agente() { Atualizacao.Eventos.DeixaDeObservar(&Diario); }
 
 }  // namespace kv

@@ -11,6 +11,7 @@
 #include "mappings/grupos.h"
 #include "shell/atualizacao.h"
 #include "shell/conexoes.h"
+#include "shell/diario.h"
 #include "shell/kvuini.h"
 #include "shell/programacao.h"
 
@@ -30,6 +31,8 @@ public:
     GruposExportacao Grupos;
     AtualizacaoNet Atualizacao;
     AgendaSemanal Agenda;
+    // The run journal of the program folder.
+    DiarioExecucoes Diario;
 };
 
 }  // namespace kv

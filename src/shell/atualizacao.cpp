@@ -27,14 +27,14 @@ const std::string& TextoFalha() {
 }  // namespace
 
 const std::string& TextoResultado(ResultadoAtualizacao r) {
-    static const std::string interrompida = cp1252("Atualização interrompida");
+    static const std::string cancelada = cp1252("Atualização cancelada");
     static const std::string nenhum;
     switch (r) {
         case ResultadoAtualizacao::OK: return TextoOK();
         case ResultadoAtualizacao::Falha:
         case ResultadoAtualizacao::Erro:
         case ResultadoAtualizacao::Recusas: return TextoFalha();
-        case ResultadoAtualizacao::Interrompida: return interrompida;
+        case ResultadoAtualizacao::Cancelada: return cancelada;
         case ResultadoAtualizacao::Nenhum: break;
     }
     return nenhum;
@@ -67,9 +67,10 @@ void AtualizacaoNet::PedeParada() {
 void AtualizacaoNet::Atualiza_NET(bool agendada) {
     if (janela_.Executando || janela_.ParadaPedida) return;
     Inicia();
-    auto desfecho = std::make_shared<Desfecho>();
-    Executa([this, desfecho] { *desfecho = Trabalha(); },
-            [this, agendada, desfecho] { Conclui(agendada, *desfecho); });
+    Eventos.Inicio(janela_.relogio.Agora(), agendada, janela_.ModoExecucao);
+    auto apuracao = std::make_shared<Apuracao>();
+    Executa([this, apuracao] { *apuracao = Trabalha(); },
+            [this, agendada, apuracao] { Conclui(agendada, *apuracao); });
 }
 
 void AtualizacaoNet::Inicia() {
@@ -100,13 +101,13 @@ void AtualizacaoNet::Inicia() {
     exportacao_.Falhas.clear();
 }
 
-AtualizacaoNet::Desfecho AtualizacaoNet::Trabalha() {
+AtualizacaoNet::Apuracao AtualizacaoNet::Trabalha() {
     const std::atomic<bool>& cancelado = exportacao_.ctx.Cancelado;
     // A stop requested while a database opens is honoured as soon as the open returns.
     const auto segue = [&] { return janela_.ConexoesOK && !cancelado; };
-    Desfecho d;
+    Apuracao d;
     bool exportou = false;
-    bool interrompida = false;
+    bool cancelada = false;
     try {
         janela_.ConexoesOK = true;
         janela_.LbVardelD.SetCaption(janela_.ArquivoDados);
@@ -126,7 +127,7 @@ AtualizacaoNet::Desfecho AtualizacaoNet::Trabalha() {
             conexoes_.Abrir_VardelN();
         }
         if (cancelado) {
-            interrompida = true;
+            cancelada = true;
         } else if (janela_.ConexoesOK) {
             Atualiza_Dados_Net();
             exportou = true;
@@ -148,9 +149,9 @@ AtualizacaoNet::Desfecho AtualizacaoNet::Trabalha() {
         janela_.LbStatus.SetColor(cores::VerdeEscuro);
         janela_.LbStatus2.SetCaption(TextoOK());
         janela_.LbStatus2.SetColor(cores::VerdeEscuro);
-    } else if (interrompida && d.Erro.empty()) {
+    } else if (cancelada && d.Erro.empty()) {
         // Nothing was exported and every queue row waits: neither a success nor a failure.
-        d.Resultado = ResultadoAtualizacao::Interrompida;
+        d.Resultado = ResultadoAtualizacao::Cancelada;
         const std::string& texto = TextoResultado(d.Resultado);
         janela_.LbStatus.SetCaption(texto);
         janela_.LbStatus.SetColor(cores::Preto);
@@ -179,11 +180,12 @@ AtualizacaoNet::Desfecho AtualizacaoNet::Trabalha() {
     return d;
 }
 
-void AtualizacaoNet::Conclui(bool agendada, const Desfecho& desfecho) {
-    resultado_ = desfecho.Resultado;
-    erro_ = desfecho.Erro;
+void AtualizacaoNet::Conclui(bool agendada, const Apuracao& apuracao) {
+    resultado_ = apuracao.Resultado;
+    erro_ = apuracao.Erro;
     janela_.Executando = false;
     Trava(false);
+    Eventos.Fim(resultado_, erro_, exportacao_.ctx, apuracao.Recusas);
     try {
         // Only the stamp: the timetable as shown may hold edits not saved, and the file may
         // have been edited by hand during the run.
@@ -194,15 +196,15 @@ void AtualizacaoNet::Conclui(bool agendada, const Desfecho& desfecho) {
     }
     if (janela_.Passos.Checa_Proxima_Atualizacao) janela_.Passos.Checa_Proxima_Atualizacao();
     if (agendada) janela_.SetPagina(Tkvfini::Principal);
-    if (desfecho.Resultado == ResultadoAtualizacao::Recusas) {
+    if (apuracao.Resultado == ResultadoAtualizacao::Recusas) {
         janela_.mensagens.Mostra_Mensagem(
-            std::to_string(desfecho.Recusas) + " registro(s) recusado(s) ficaram na fila#" +
-                desfecho.PrimeiraRecusa,
+            std::to_string(apuracao.Recusas) + " registro(s) recusado(s) ficaram na fila#" +
+                apuracao.PrimeiraRecusa,
             "S");
     }
-    if (desfecho.Resultado == ResultadoAtualizacao::Erro)
+    if (apuracao.Resultado == ResultadoAtualizacao::Erro)
         janela_.mensagens.Mostra_Mensagem(cp1252("A atualização foi interrompida por um erro#") +
-                                              desfecho.Erro,
+                                              apuracao.Erro,
                                           "S");
     if (AoConcluir) AoConcluir();
     // The program was asked to end while this run went on: it ends now that the run is over.
@@ -270,7 +272,11 @@ void AtualizacaoNet::Atualiza_Dados_Net() {
     janela_.LbRegInc.SetCaption("0");
     janela_.Repintar();
 
-    for (const auto& grupo : exportacao_.Grupos) grupo.Verifica();
+    for (const auto& grupo : exportacao_.Grupos) {
+        const int antes = ctx.QtdeLidos;
+        grupo.Verifica();
+        Eventos.Grupo(grupo.Codigo, ctx.QtdeLidos - antes);
+    }
 
     janela_.LbMensagem.SetCaption(std::to_string(ctx.QtdeLidos) + " Registros processados");
 }

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "shell/eventos_atualizacao.h"
+
 namespace kv {
 
 class Tkvfini;
@@ -18,7 +20,7 @@ enum class ResultadoAtualizacao {
     Falha,   // a database could not be opened: nothing exported
     Erro,    // an error ended the export part-way
     Recusas, // the export ran to its end, but the portal refused some records (kept queued)
-    Interrompida,  // stopped ("Cancelar", a stop request) before the export: nothing exported
+    Cancelada,  // "Cancelar" or a stop request before the export: nothing exported
 };
 
 // The status line of a run that ended so ("Atualização OK" ...), Windows-1252.
@@ -62,18 +64,21 @@ public:
     // Called when a run has finished, after the configuration was saved.
     std::function<void()> AoConcluir;
 
+    // Start, failures and end of each run, for the journal and the tray icon.
+    EventosAtualizacao Eventos;
+
 private:
     // How one run ended, handed from its work to its conclusion: each run concludes from its
     // own outcome.
-    struct Desfecho {
+    struct Apuracao {
         ResultadoAtualizacao Resultado = ResultadoAtualizacao::Nenhum;
         std::string Erro;
         std::size_t Recusas = 0;
         std::string PrimeiraRecusa;  // Exportacao::FalhaRegistro::Descricao
     };
     void Inicia();
-    Desfecho Trabalha();
-    void Conclui(bool agendada, const Desfecho& desfecho);
+    Apuracao Trabalha();
+    void Conclui(bool agendada, const Apuracao& apuracao);
     void Trava(bool travada);
     // The payroll codes whose EXPWEB is "S", each once ("01,90,"), read through the open
     // payroll data connection.

@@ -90,7 +90,7 @@ int Codigo(ResultadoAtualizacao r) {
         case ResultadoAtualizacao::Falha: return SaidaFalha;
         case ResultadoAtualizacao::Erro:
         case ResultadoAtualizacao::Recusas: return SaidaErro;
-        case ResultadoAtualizacao::Interrompida: return SaidaInterrompida;
+        case ResultadoAtualizacao::Cancelada: return SaidaCancelada;
         case ResultadoAtualizacao::Nenhum: break;
     }
     return SaidaConfiguracao;
@@ -150,22 +150,23 @@ int AtualizaSemJanela(const std::string& pastaPrograma, const std::string& modo)
     ApresentadorConsole apresentador(stderr);
     Mensagens mensagens(apresentador);
     Agente agente(relogio, mensagens, pastaPrograma, modo);
+    agente.Atualizacao.Eventos.DefineOrigem(OrigemAtualizacao::Run);
     ObservadorConsole console(stderr);
     agente.Janela.Observa(&console);
     // A stop request ends the run after the row in hand, as in the service; before the export
     // it ends the run with nothing exported, and before the run no run starts.
     PedidoParada parada([&agente] { agente.Atualizacao.PedeParada(); });
-    const auto interrompida = [&agente, &console] {
+    const auto cancelada = [&agente, &console] {
         agente.Janela.DeixaDeObservar(&console);
         std::printf("%s\n",
-                    utf8(Resumo(agente, TextoResultado(ResultadoAtualizacao::Interrompida)))
+                    utf8(Resumo(agente, TextoResultado(ResultadoAtualizacao::Cancelada)))
                         .c_str());
-        return SaidaInterrompida;
+        return SaidaCancelada;
     };
 
     const bool ativada = agente.Janela.FormActivate();
     // An open the request cut short is no configuration error.
-    if (agente.Janela.ParadaPedida) return interrompida();
+    if (agente.Janela.ParadaPedida) return cancelada();
     if (!ativada) return SaidaConfiguracao;
     if (!Diagnostico::Prepara(agente)) return SaidaConfiguracao;
     agente.Atualizacao.Atualiza_NET();
@@ -181,6 +182,7 @@ int ServicoSemJanela(const std::string& pastaPrograma, const std::string& modo) 
     ApresentadorConsole apresentador(stderr);
     Mensagens mensagens(apresentador);
     Agente agente(relogio, mensagens, pastaPrograma, modo);
+    agente.Atualizacao.Eventos.DefineOrigem(OrigemAtualizacao::Servico);
     ObservadorConsole console(stderr);
     agente.Janela.Observa(&console);
     PedidoParada parada([&agente] { agente.Atualizacao.PedeParada(); });

@@ -81,7 +81,7 @@ TEST_F(RunTest, UnreachablePortalFailsWithoutExporting) {
     agente->Contexto.QtdeLidos = 1988;
     agente->Contexto.QtdeIncluidos = 1420;
     agente->Contexto.QtdeAlterados = 3;
-    agente->Export.Falhas.push_back({"KVCCAD", "CODCAD='1'", "recusado", NomeBancoPortal()});
+    agente->Export.Falhas.push_back({"KVCCAD", "CODCAD='1'", "recusado", BancoPortal});
     agente->Atualizacao.Atualiza_NET();
     EXPECT_EQ(luzes, (std::vector<Cor>{cores::Verde, cores::Verde, cores::Amarelo}));
     EXPECT_EQ(grupos, 0);
@@ -151,9 +151,9 @@ TEST_F(RunTest, CancelWhileTheDatabasesOpenExportsNothing) {
         agente->Atualizacao.Atualiza_NET();
         agente->Janela.DeixaDeObservar(&cancela);
         EXPECT_EQ(grupos, 0);
-        EXPECT_EQ(agente->Atualizacao.Resultado(), ResultadoAtualizacao::Interrompida);
-        EXPECT_EQ(agente->Janela.LbStatus.Caption(), cp1252("Atualização interrompida"));
-        EXPECT_EQ(agente->Janela.LbStatus2.Caption(), cp1252("Atualização interrompida"));
+        EXPECT_EQ(agente->Atualizacao.Resultado(), ResultadoAtualizacao::Cancelada);
+        EXPECT_EQ(agente->Janela.LbStatus.Caption(), cp1252("Atualização cancelada"));
+        EXPECT_EQ(agente->Janela.LbStatus2.Caption(), cp1252("Atualização cancelada"));
         EsperaRepouso();
         agente->Atualizacao.Atualiza_NET();
         EXPECT_EQ(grupos, 1);

@@ -2,11 +2,21 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <optional>
+#include <ostream>
+#include <string_view>
+#include <vector>
 
+#include "db/fb_preparados.h"
 #include "support/banco_teste.h"
 
 namespace kv {
@@ -238,9 +248,133 @@ TEST(Conexao, OutraConexaoMudaTabelaQueEstaLeuEApagaDepoisQueElaFecha) {
     EXPECT_NO_THROW(ddl.Executar("DROP TABLE T"));
 }
 
+// What Firebird itself makes of a statement's text: isql-fb runs it on one copy of a database,
+// the agent's layer on another, and each answer is an error or the rows a select gave.
+struct Resposta {
+    bool erro = false;
+    std::vector<std::string> linhas;
+    bool operator==(const Resposta&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& o, const Resposta& r) {
+    if (r.erro) return o << "erro";
+    o << "{";
+    for (const auto& l : r.linhas) o << " [" << l << "]";
+    return o << " }";
+}
+
+bool EhSelect(std::string_view sql) {
+    return sql.size() >= 6 &&
+           std::equal(sql.begin(), sql.begin() + 6, "SELECT", [](char a, char b) {
+               return std::toupper(static_cast<unsigned char>(a)) == b;
+           });
+}
+
+// isql's list output ("NAME   value" lines, a blank line before each row) as rows of "v1|v2".
+std::vector<std::string> LinhasDaListaDoIsql(const std::string& saida) {
+    std::vector<std::string> linhas;
+    std::string atual;
+    bool aberta = false;
+    std::size_t i = 0;
+    while (i <= saida.size()) {
+        std::size_t fim = saida.find('\n', i);
+        if (fim == std::string::npos) fim = saida.size();
+        std::string linha = saida.substr(i, fim - i);
+        i = fim + 1;
+        while (!linha.empty() && (linha.back() == ' ' || linha.back() == '\r')) linha.pop_back();
+        if (linha.empty()) {
+            if (aberta) linhas.push_back(atual);
+            atual.clear();
+            aberta = false;
+            continue;
+        }
+        const std::size_t espaco = linha.find(' ');
+        std::string valor;
+        if (espaco != std::string::npos) {
+            valor = linha.substr(linha.find_first_not_of(' ', espaco));
+        }
+        if (valor == "<null>") valor.clear();
+        atual += (aberta ? "|" : "") + valor;
+        aberta = true;
+    }
+    if (aberta) linhas.push_back(atual);
+    return linhas;
+}
+
+Resposta PeloIsql(const std::filesystem::path& banco, int dialeto, const std::string& sql) {
+    const auto pasta = banco.parent_path();
+    teste::EscreveArquivo(pasta / "comando.sql", "SET LIST ON;\n" + sql + ";\nCOMMIT;\n");
+    const std::string linha = "isql-fb -q -b -ch WIN1252 -sql_dialect " + std::to_string(dialeto) +
+                              " -i '" + (pasta / "comando.sql").string() + "' '" + banco.string() +
+                              "' >'" + (pasta / "saida.txt").string() + "' 2>'" +
+                              (pasta / "erros.txt").string() + "'";
+    const int status = std::system(linha.c_str());
+    // -b: 1 after the first refused statement; anything else is no answer from Firebird.
+    const int saida = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (saida != 0 && saida != 1) {
+        ADD_FAILURE() << "isql-fb terminou com " << saida << ": " << LeArquivo(pasta / "erros.txt");
+    }
+    Resposta r;
+    r.erro = saida != 0;
+    if (!r.erro && EhSelect(sql)) r.linhas = LinhasDaListaDoIsql(LeArquivo(pasta / "saida.txt"));
+    return r;
+}
+
+Resposta PeloAgente(Conexao& c, const std::string& sql) {
+    Resposta r;
+    try {
+        if (!EhSelect(sql)) {
+            c.Executar(sql);
+            return r;
+        }
+        auto cur = c.Selecionar(sql);
+        for (; !cur.Eof(); cur.Next()) {
+            std::string l;
+            for (std::size_t i = 0; i < cur.Colunas().size(); ++i)
+                l += (i ? "|" : "") + cur.Valor(i);
+            r.linhas.push_back(l);
+        }
+    } catch (const ErroBanco&) {
+        r.erro = true;
+    }
+    return r;
+}
+
+// Runs the statements of `forma` in turn through the layer (one connection, so that they share
+// its prepared forms) and through isql-fb, each on its own copy of `modelo`, whose table is R:
+// every statement's answer and the rows of R left behind must agree.
+void ComparaComIsql(const BancoTeste& modelo, const std::vector<std::string>& forma) {
+    SCOPED_TRACE(forma.back().substr(0, 100));
+    teste::PastaTemporaria pasta("kvforma");
+    const auto copia = [&](const char* nome) {
+        std::filesystem::copy_file(modelo.Arquivo(), pasta / nome);
+        auto p = modelo.Parametros();
+        p.Define(param::Database, (pasta / nome).string());
+        return p;
+    };
+    const auto doAgente = copia("agente.fdb");
+    const auto doIsql = copia("isql.fdb");
+    std::vector<Resposta> peloAgente, peloIsql;
+    {
+        Conexao c(doAgente);
+        c.Abrir();
+        for (const auto& sql : forma) peloAgente.push_back(PeloAgente(c, sql));
+    }
+    for (const auto& sql : forma) {
+        peloIsql.push_back(PeloIsql(pasta / "isql.fdb", modelo.Dialeto(), sql));
+    }
+    EXPECT_EQ(peloAgente, peloIsql);
+    const auto linhas = [](const ParametrosConexao& p) {
+        Conexao c(p);
+        c.Abrir();
+        return PeloAgente(c, "SELECT * FROM R ORDER BY C").linhas;
+    };
+    EXPECT_EQ(linhas(doAgente), linhas(doIsql));
+}
+
 // Statements that differ only in their quoted values share one prepared form with the values as
-// parameters. Each must give what its text gives: the cases are where a parameter behaves
-// otherwise than a literal.
+// parameters where a parameter means what the literal means. Each must give what its text
+// gives: the cases are where a parameter could behave otherwise than a literal.
 TEST(Conexao, ValoresEntreAspasDaoOMesmoResultadoQueOTexto) {
     for (const int dialeto : {1, 3}) {
         SCOPED_TRACE(dialeto);
@@ -292,6 +426,102 @@ TEST(Conexao, ValoresEntreAspasDaoOMesmoResultadoQueOTexto) {
         // A change of the table's columns is seen by the same connection at once.
         c.Executar("ALTER TABLE T ADD E VARCHAR(5)");
         EXPECT_EQ(c.Selecionar("SELECT * FROM T WHERE C = '0001'").Colunas().size(), 6u);
+
+        // Shapes of statements, each run by isql-fb and by the layer.
+        BancoTeste modelo(dialeto, "modelo.fdb");
+        modelo.Executa({
+            "CREATE TABLE R (C CHAR(4) NOT NULL, A INTEGER, N NUMERIC(9,2), V VARCHAR(200), "
+            "B BLOB SUB_TYPE 1, D DATE, U VARCHAR(20) CHARACTER SET UTF8)",
+            "INSERT INTO R VALUES ('0001', 10, 1.25, 'um', 'blob', '2025-05-01', 'u')",
+            "INSERT INTO R VALUES ('0002', 3, NULL, 'dois', NULL, '2025-05-02', NULL)",
+            "INSERT INTO R VALUES ('0003', NULL, 7, NULL, NULL, NULL, NULL)",
+        });
+        const std::string a150(150, 'a'), b40k(40000, 'b');
+        const std::vector<std::vector<std::string>> formas = {
+            // Values compared, listed or assigned whole: these travel as parameters.
+            {"SELECT C FROM R WHERE C = '0001'"},
+            {"SELECT C FROM R WHERE '0002' = C OR V <> 'um'"},
+            {"SELECT C FROM R WHERE A = '3.4'"},
+            {"SELECT C FROM R WHERE A < '3.4' OR A >= '9.5'"},
+            {"SELECT C FROM R WHERE A IN ('3.4', '10') AND N <= '7'"},
+            {"SELECT C FROM R WHERE D = '2025-05-02' OR N = '1.254'"},
+            {"SELECT C FROM R WHERE A = (SELECT MAX(A) FROM R WHERE C <> '0001')"},
+            {"SELECT C FROM R WHERE D = DATE '2025-05-02' OR V = _WIN1252 'um'"},
+            {"UPDATE R SET V = 'novo', A = '2.6' WHERE C = '0002'"},
+            {"INSERT INTO R (C, A, N, V, D) VALUES ('0004', '7.5', '1.255', 'sete', '2025-05-04')"},
+            {"UPDATE OR INSERT INTO R (C, V) VALUES ('0001', 'x') MATCHING (C)"},
+            {"DELETE FROM R WHERE C IN ('0001', '0003')"},
+            // Arithmetic with quoted numbers.
+            {"UPDATE R SET A = A * '1.5'"},
+            {"UPDATE R SET A = '1.5' * A WHERE C = '0001'"},
+            {"UPDATE R SET A = A + '2.6'"},
+            {"UPDATE R SET A = A - '0.4' WHERE C = '0002'"},
+            {"UPDATE R SET N = N / '3', A = -'5'"},
+            {"SELECT C FROM R WHERE A * '1.5' = 15"},
+            {"SELECT C FROM R WHERE A = 15 / '1.5'"},
+            {"SELECT C FROM R WHERE A * 2 = '6.8' OR '20.4' = A * 2"},
+            {"UPDATE R SET A = 0 WHERE A * 2 < '6.8'"},
+            {"INSERT INTO R (C, A) VALUES ('0004', 2 * '1.5')"},
+            // Concatenation.
+            {"UPDATE R SET A = '1.5' || '0' WHERE C = '0001'"},
+            {"SELECT C FROM R WHERE A = '1.' || '0'"},
+            {"UPDATE R SET N = N || '1'"},
+            {"INSERT INTO R (C, A) VALUES ('0004', '2' || '.5')"},
+            {"UPDATE R SET V = 'x' || C || 'y' WHERE C || 'x' = '0001x'"},
+            {"SELECT C || '-' || V AS X FROM R WHERE A || '.5' = '10.5'"},
+            // Function arguments and the results of a CASE.
+            {"UPDATE R SET V = COALESCE(A, '2.6')"},
+            {"SELECT COALESCE(A, '2.6') AS X FROM R WHERE C = '0003'"},
+            {"UPDATE R SET V = IIF(C = '0001', A, '2.6')"},
+            {"UPDATE R SET V = CASE WHEN C = '0001' THEN A ELSE '2.6' END"},
+            {"UPDATE R SET V = LPAD(V, 6, '*') WHERE SUBSTRING(V FROM '2' FOR '1') = 'm'"},
+            {"SELECT C FROM R WHERE A BETWEEN '2.5' AND '3.4'"},
+            // A literal left open, also where the text ends in an apostrophe.
+            {"UPDATE R SET V = 'abc''"},
+            {"UPDATE R SET V = 'abc'' WHERE C = '0001'"},
+            {"UPDATE R SET V = '''"},
+            // One form again and again on one connection: short values; a value too long for a
+            // parameter, with one longer than the first; that longer one alone.
+            {"INSERT INTO R (C, V, B) VALUES ('0005', 'a', 'b')",
+             "INSERT INTO R (C, V, B) VALUES ('0006', '" + a150 + "', '" + b40k + "')",
+             "INSERT INTO R (C, V, B) VALUES ('0007', '" + a150 + "', 'c')"},
+            // Bytes of X'..' go into a column unconverted, also into one of another character
+            // set, and also where the form had text before.
+            {"UPDATE R SET U = 'x' WHERE C = '0001'", "UPDATE R SET U = X'C3A9' WHERE C = '0002'"},
+            {"UPDATE R SET V = X'C3A9' WHERE C = '0002'"},
+            {"SELECT C FROM R WHERE U = X'75'"},
+        };
+        for (const auto& forma : formas) ComparaComIsql(modelo, forma);
+    }
+}
+
+// A VARCHAR value arrives with its length, which the server sets: a length over the column's
+// declared size is refused, never read past the value into the rest of the row.
+TEST(Conexao, TamanhoDeVarcharAlemDoDeclaradoEhRecusado) {
+    BancoTeste banco;
+    Conexao c = banco.Conecta();
+    c.Executar("CREATE TABLE T (V VARCHAR(5), U VARCHAR(2) CHARACTER SET UTF8)");
+    c.Executar("INSERT INTO T VALUES ('abcde', '\xC1\xE9')");
+    auto cur = c.Selecionar("SELECT * FROM T");
+    EXPECT_EQ(cur.Campo("V"), "abcde");  // the whole declared size
+    EXPECT_EQ(cur.Campo("U"), "\xC1\xE9");
+
+    const struct {
+        std::uint16_t tamanho;
+        bool aceito;
+    } casos[] = {{0, true}, {7, true}, {8, true}, {9, false}, {0xFFFF, false}};
+    for (const auto& caso : casos) {
+        // The field of a column declared with 8 bytes, then more of the row.
+        std::vector<unsigned char> linha(2 + 8 + 64, 'x');
+        std::memcpy(linha.data(), &caso.tamanho, sizeof caso.tamanho);
+        try {
+            const auto v = detail::TextoVariavel(linha.data(), 8, "NOMFUN");
+            EXPECT_TRUE(caso.aceito) << caso.tamanho;
+            EXPECT_EQ(v, std::string(caso.tamanho, 'x'));
+        } catch (const ErroBanco& e) {
+            EXPECT_FALSE(caso.aceito) << caso.tamanho;
+            EXPECT_NE(std::string(e.what()).find("NOMFUN"), std::string::npos) << e.what();
+        }
     }
 }
 

@@ -382,7 +382,7 @@ TEST_F(SemJanelaTest, StopWhileADatabaseOpensExportsNothing) {
         ASSERT_TRUE(WIFEXITED(estado)) << "ended by a signal or hung\n" << erros;
         EXPECT_EQ(WEXITSTATUS(estado), 4) << erros << saida;
         EXPECT_EQ(erros.find("shutdown"), std::string::npos) << erros;
-        EXPECT_NE(saida.find("Atualiza\xC3\xA7\xC3\xA3o interrompida"), std::string::npos) << saida;
+        EXPECT_NE(saida.find("Atualiza\xC3\xA7\xC3\xA3o cancelada"), std::string::npos) << saida;
         EXPECT_EQ(fila(), 1u);
         EXPECT_EQ(noPortal(), portalAntes);
         EXPECT_EQ(erros.find(senha), std::string::npos);

@@ -89,7 +89,7 @@ TEST_F(AtualizacaoGuiTest, FecharDuranteAAtualizacaoConcluiEDepoisEncerra) {
                                       "INSERT INTO KVWBCO (IDENTI, DADOS1) VALUES ('VERSAO', "
                                       "'010105')"});
          },
-         [this] { return apresentador.Mensagem().isVisible(); }, ResultadoAtualizacao::Interrompida,
+         [this] { return apresentador.Mensagem().isVisible(); }, ResultadoAtualizacao::Cancelada,
          true},
         {"no meio de um grupo", [] {},
          [this] { return agente->Janela.LbNome2.Caption().starts_with("CODBAN"); },

@@ -90,9 +90,9 @@ class JanelaGuiTest : public ::testing::Test {
 TEST_F(JanelaGuiTest, PaginasBotoesETitulo) {
     Abre();
     auto* paginas = W_<QTabWidget>("Pagina");
-    ASSERT_EQ(paginas->count(), 4);
-    const char* titulos[] = {"Principal", "Arquivos", "Programação", "Progresso"};
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(paginas->tabText(i), QString::fromUtf8(titulos[i]));
+    ASSERT_EQ(paginas->count(), 5);
+    const char* titulos[] = {"Principal", "Arquivos", "Programação", "Progresso", "Histórico"};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(paginas->tabText(i), QString::fromUtf8(titulos[i]));
     EXPECT_EQ(paginas->currentIndex(), 0);
 
     EXPECT_EQ(W_<QPushButton>("BtAtualizar")->text(), "Atualizar");
@@ -115,8 +115,8 @@ TEST_F(JanelaGuiTest, PaginasBotoesETitulo) {
         EXPECT_EQ(janela->statusBar()->findChildren<QLabel*>("LbSemBandeja").size(), 1);
     }
 
-    // Pictures of the four pages, for a human look.
-    for (int i = 0; i < 4; ++i) {
+    // Pictures of the pages, for a human look.
+    for (int i = 0; i < paginas->count(); ++i) {
         paginas->setCurrentIndex(i);
         janela->grab().save(QString("janela-pagina%1.png").arg(i));
     }

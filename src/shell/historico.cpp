@@ -1,0 +1,399 @@
+#include "shell/historico.h"
+
+#include <array>
+#include <charconv>
+#include <filesystem>
+#include <map>
+
+#include "shell/marca_execucao.h"
+#include "support/arquivos.h"
+#include "support/texto.h"
+
+namespace kv {
+
+namespace {
+
+using Campos = std::vector<std::pair<std::string, std::string>>;
+
+struct NomeGatilho {
+    Gatilho g;
+    const char* Codigo;  // in the journal
+    const char* Texto;   // shown (UTF-8 source text)
+};
+constexpr std::array<NomeGatilho, 4> Gatilhos{{
+    {Gatilho::Programacao, "programacao", "programação"},
+    {Gatilho::Operador, "operador", "operador"},
+    {Gatilho::Run, "--run", "--run"},
+    {Gatilho::Servico, "--service", "--service"},
+}};
+
+struct NomeDesfecho {
+    Desfecho d;
+    const char* Codigo;  // in the journal's end line
+    const char* Texto;   // shown (UTF-8 source text)
+};
+constexpr std::array<NomeDesfecho, 7> Desfechos{{
+    {Desfecho::EmAndamento, "", "Em andamento"},
+    {Desfecho::OK, "OK", "OK"},
+    {Desfecho::Cancelada, "CANCELADA", "Cancelada"},
+    {Desfecho::BancoIndisponivel, "BANCO_INDISPONIVEL", "Banco indisponível"},
+    {Desfecho::Erro, "ERRO", "Erro"},
+    {Desfecho::Recusas, "RECUSAS", "Registros recusados"},
+    {Desfecho::Interrompida, "", "Interrompida"},
+}};
+
+// A value on one line: tabs, line breaks and other control characters become spaces.
+std::string Limpo(std::string_view v) {
+    std::string r(v);
+    for (char& c : r)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+    return r;
+}
+
+std::vector<std::string_view> Divide(std::string_view s, char separador) {
+    std::vector<std::string_view> partes;
+    std::size_t inicio = 0;
+    for (;;) {
+        const auto fim = s.find(separador, inicio);
+        partes.push_back(s.substr(inicio, fim == std::string_view::npos ? fim : fim - inicio));
+        if (fim == std::string_view::npos) break;
+        inicio = fim + 1;
+    }
+    return partes;
+}
+
+template <class N>
+bool Numero(std::string_view s, N& n) {
+    if (s.empty()) return false;
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), n);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+// "DD/MM/AAAA HH:MM:SS".
+bool LeDataHora(std::string_view s, DataHora& d) {
+    if (s.size() != 19 || s[2] != '/' || s[5] != '/' || s[10] != ' ' || s[13] != ':' ||
+        s[16] != ':')
+        return false;
+    return Numero(s.substr(0, 2), d.Dia) && Numero(s.substr(3, 2), d.Mes) &&
+           Numero(s.substr(6, 4), d.Ano) && Numero(s.substr(11, 2), d.Hora) &&
+           Numero(s.substr(14, 2), d.Minuto) && Numero(s.substr(17, 2), d.Segundo);
+}
+
+std::string Campo(const std::map<std::string, std::string, std::less<>>& campos,
+                  std::string_view nome) {
+    auto it = campos.find(nome);
+    return it == campos.end() ? std::string() : it->second;
+}
+
+int Inteiro(const std::map<std::string, std::string, std::less<>>& campos, std::string_view nome) {
+    int n = 0;
+    return Numero(Campo(campos, nome), n) ? n : 0;
+}
+
+const char* CodigoDesfecho(Desfecho d) {
+    for (const auto& x : Desfechos)
+        if (x.d == d) return x.Codigo;
+    return "";
+}
+
+std::string Grupos(const ExecucaoRegistrada& e) {
+    std::string r;
+    for (const auto& [codigo, linhas] : e.LinhasPorGrupo) {
+        if (!r.empty()) r += ',';
+        r += codigo + ":" + std::to_string(linhas);
+    }
+    return r;
+}
+
+std::vector<std::pair<std::string, int>> LeGrupos(std::string_view s) {
+    std::vector<std::pair<std::string, int>> r;
+    if (s.empty()) return r;
+    for (std::string_view g : Divide(s, ',')) {
+        const auto dois = g.find(':');
+        int n = 0;
+        if (dois == std::string_view::npos || !Numero(g.substr(dois + 1), n)) continue;
+        r.emplace_back(std::string(g.substr(0, dois)), n);
+    }
+    return r;
+}
+
+std::string Preenche(std::string s, std::size_t largura) {
+    if (s.size() < largura) s.resize(largura, ' ');
+    return s;
+}
+
+}  // namespace
+
+bool ExecucaoRegistrada::Falhou() const {
+    switch (desfecho) {
+        case Desfecho::BancoIndisponivel:
+        case Desfecho::Erro:
+        case Desfecho::Recusas:
+        case Desfecho::Interrompida:
+            return true;
+        case Desfecho::EmAndamento:
+        case Desfecho::OK:
+        case Desfecho::Cancelada:
+            break;
+    }
+    return false;
+}
+
+std::string ArquivoHistorico(const std::string& pastaPrograma) {
+    return (std::filesystem::path(pastaPrograma) / NomeArquivoHistorico).string();
+}
+
+std::string TravaHistorico(const std::string& pastaPrograma) {
+    return (std::filesystem::path(pastaPrograma) / NomeTravaHistorico).string();
+}
+
+std::string ArquivoHistoricoRodado(const std::string& pastaPrograma, int n) {
+    return ArquivoHistorico(pastaPrograma) + "." + std::to_string(n);
+}
+
+std::string MontaLinhaHistorico(const DataHora& quando, const std::string& id,
+                                const std::string& tipo, const Campos& campos) {
+    std::string r =
+        quando.DataCurta() + " " + quando.HoraCompleta() + "\t" + Limpo(id) + "\t" + tipo;
+    for (const auto& [nome, valor] : campos) r += "\t" + nome + "=" + Limpo(valor);
+    return r;
+}
+
+std::string LinhaInicio(const ExecucaoRegistrada& e) {
+    std::string gatilho;
+    for (const auto& g : Gatilhos)
+        if (g.g == e.gatilho) gatilho = g.Codigo;
+    return MontaLinhaHistorico(e.Inicio, e.Id, linha_historico::Inicio,
+                               {{"gatilho", gatilho}, {"modo", e.Modo}});
+}
+
+std::string LinhaOcorrencia(const DataHora& quando, const std::string& id,
+                            const OcorrenciaExecucao& o) {
+    using T = OcorrenciaExecucao::Tipo;
+    switch (o.tipo) {
+        case T::Banco:
+            return MontaLinhaHistorico(
+                quando, id, linha_historico::Banco,
+                {{"banco", o.Banco}, {"arquivo", o.Arquivo}, {"motivo", o.Mensagem}});
+        case T::Recusa:
+            return MontaLinhaHistorico(quando, id, linha_historico::Recusa,
+                                       {{"banco", o.Banco},
+                                        {"tabela", o.Tabela},
+                                        {"chave", o.Chave},
+                                        {"mensagem", o.Mensagem}});
+        case T::Erro:
+            break;
+    }
+    return MontaLinhaHistorico(quando, id, linha_historico::Erro, {{"mensagem", o.Mensagem}});
+}
+
+std::string LinhaFim(const DataHora& quando, const ExecucaoRegistrada& e) {
+    return MontaLinhaHistorico(quando, e.Id, linha_historico::Fim,
+                               {{"resultado", CodigoDesfecho(e.desfecho)},
+                                {"duracao", std::to_string(e.Duracao)},
+                                {"lidos", std::to_string(e.Lidos)},
+                                {"inc", std::to_string(e.Incluidos)},
+                                {"alt", std::to_string(e.Alterados)},
+                                {"recusados", std::to_string(e.Recusados)},
+                                {"grupos", Grupos(e)}});
+}
+
+std::vector<ExecucaoRegistrada> InterpretaHistorico(const std::string& texto) {
+    std::vector<ExecucaoRegistrada> execucoes;
+    std::map<std::string, std::size_t, std::less<>> porId;
+    for (const std::string& linha : Divide_Linhas(texto)) {
+        const auto partes = Divide(linha, '\t');
+        if (partes.size() < 3) continue;
+        DataHora quando;
+        if (!LeDataHora(partes[0], quando)) continue;
+        const std::string id(partes[1]);
+        const std::string_view tipo = partes[2];
+        std::map<std::string, std::string, std::less<>> campos;
+        for (std::size_t i = 3; i < partes.size(); ++i) {
+            const auto igual = partes[i].find('=');
+            if (igual == std::string_view::npos) continue;
+            campos.emplace(std::string(partes[i].substr(0, igual)),
+                           std::string(partes[i].substr(igual + 1)));
+        }
+
+        if (tipo == linha_historico::Inicio) {
+            ExecucaoRegistrada e;
+            e.Id = id;
+            e.Inicio = quando;
+            const std::string g = Campo(campos, "gatilho");
+            for (const auto& x : Gatilhos)
+                if (g == x.Codigo) e.gatilho = x.g;
+            e.Modo = Campo(campos, "modo");
+            porId[id] = execucoes.size();
+            execucoes.push_back(std::move(e));
+            continue;
+        }
+        // Lines of a run whose start went with a rotated file are left out.
+        const auto it = porId.find(id);
+        if (it == porId.end()) continue;
+        ExecucaoRegistrada& e = execucoes[it->second];
+        using T = OcorrenciaExecucao::Tipo;
+        if (tipo == linha_historico::Banco) {
+            e.Falhas.push_back({T::Banco,
+                                Campo(campos, "banco"),
+                                Campo(campos, "arquivo"),
+                                {},
+                                {},
+                                Campo(campos, "motivo")});
+        } else if (tipo == linha_historico::Recusa) {
+            e.Falhas.push_back({T::Recusa,
+                                Campo(campos, "banco"),
+                                {},
+                                Campo(campos, "tabela"),
+                                Campo(campos, "chave"),
+                                Campo(campos, "mensagem")});
+        } else if (tipo == linha_historico::Erro) {
+            e.Falhas.push_back({T::Erro, {}, {}, {}, {}, Campo(campos, "mensagem")});
+        } else if (tipo == linha_historico::Fim) {
+            const std::string r = Campo(campos, "resultado");
+            e.desfecho = Desfecho::Erro;  // an outcome this version does not know
+            for (const auto& x : Desfechos)
+                if (*x.Codigo != '\0' && r == x.Codigo) e.desfecho = x.d;
+            long duracao = 0;
+            if (Numero(Campo(campos, "duracao"), duracao)) e.Duracao = duracao;
+            e.Lidos = Inteiro(campos, "lidos");
+            e.Incluidos = Inteiro(campos, "inc");
+            e.Alterados = Inteiro(campos, "alt");
+            e.Recusados = Inteiro(campos, "recusados");
+            e.LinhasPorGrupo = LeGrupos(Campo(campos, "grupos"));
+        } else if (tipo == linha_historico::Interrompida) {
+            if (!e.Terminada()) e.desfecho = Desfecho::Interrompida;
+        }
+    }
+    return execucoes;
+}
+
+std::vector<ExecucaoRegistrada> LeHistorico(const std::string& pastaPrograma, std::size_t maximo) {
+    // Oldest first: the rotated files from the last one, then the current one.
+    std::vector<std::string> arquivos;
+    for (int n = 1; Existe_Arquivo(ArquivoHistoricoRodado(pastaPrograma, n)); ++n)
+        arquivos.insert(arquivos.begin(), ArquivoHistoricoRodado(pastaPrograma, n));
+    arquivos.push_back(ArquivoHistorico(pastaPrograma));
+    std::string texto;
+    for (const auto& a : arquivos) {
+        if (!Existe_Arquivo(a)) continue;
+        try {
+            texto += Le_Arquivo(a, "");
+            texto += "\r\n";
+        } catch (const ErroArquivo&) {
+            // An unreadable old file leaves its runs out.
+        }
+    }
+    auto execucoes = InterpretaHistorico(texto);
+    const std::string trava = TravaHistorico(pastaPrograma);
+    for (auto& e : execucoes)
+        if (!e.Terminada() && !MarcaExecucao::EmAndamento(trava, e.Id))
+            e.desfecho = Desfecho::Interrompida;
+    if (execucoes.size() > maximo)
+        execucoes.erase(execucoes.begin(),
+                        execucoes.begin() + static_cast<std::ptrdiff_t>(execucoes.size() - maximo));
+    return execucoes;
+}
+
+std::string TextoGatilho(Gatilho g) {
+    for (const auto& x : Gatilhos)
+        if (x.g == g) return cp1252(x.Texto);
+    return {};
+}
+
+std::string TextoDesfecho(Desfecho d) {
+    for (const auto& x : Desfechos)
+        if (x.d == d) return cp1252(x.Texto);
+    return {};
+}
+
+std::string ResumoExecucao(const ExecucaoRegistrada& e) {
+    std::string status;
+    switch (e.desfecho) {
+        case Desfecho::EmAndamento:
+            return cp1252("Atualização em andamento");
+        case Desfecho::Interrompida:
+            return cp1252("Atualização interrompida");
+        case Desfecho::OK:
+        case Desfecho::Cancelada:
+            status = cp1252("Atualização OK");
+            break;
+        case Desfecho::BancoIndisponivel:
+        case Desfecho::Erro:
+        case Desfecho::Recusas:
+            status = cp1252("Falha na última Atualização");
+            break;
+    }
+    std::string r = status + " - " + std::to_string(e.Lidos) + " Registros processados, " +
+                    std::to_string(e.Incluidos) + " Inc, " + std::to_string(e.Alterados) + " Alt";
+    if (e.Recusados > 0) r += ", " + std::to_string(e.Recusados) + " recusados";
+    return r;
+}
+
+Cor CorExecucao(const ExecucaoRegistrada& e) {
+    if (e.desfecho == Desfecho::EmAndamento) return cores::Preto;
+    return e.Falhou() ? cores::Vermelho : cores::VerdeEscuro;
+}
+
+std::string TextoDuracao(long segundos) {
+    if (segundos < 0) segundos = 0;
+    char b[32];
+    std::snprintf(b, sizeof b, "%02ld:%02ld:%02ld", segundos / 3600, segundos / 60 % 60,
+                  segundos % 60);
+    return b;
+}
+
+std::string TextoOcorrencia(const OcorrenciaExecucao& o) {
+    using T = OcorrenciaExecucao::Tipo;
+    switch (o.tipo) {
+        case T::Banco: {
+            std::string r = cp1252("Não foi possível abrir o banco (") + o.Banco + ")";
+            if (!o.Arquivo.empty()) r += " " + o.Arquivo;
+            return r + ": " + o.Mensagem;
+        }
+        case T::Recusa: {
+            std::string r = cp1252("Registro recusado");
+            if (!o.Banco.empty()) r += " (" + o.Banco + ")";
+            return r + ": " + o.Tabela + " " + o.Chave + ": " + o.Mensagem;
+        }
+        case T::Erro:
+            break;
+    }
+    return cp1252("A atualização foi interrompida por um erro: ") + o.Mensagem;
+}
+
+std::string LinhaListaHistorico(const ExecucaoRegistrada& e) {
+    std::string r = e.Inicio.DataCurta() + " " + e.Inicio.HoraCompleta() + "  " +
+                    Preenche(TextoGatilho(e.gatilho), 11) + "  " +
+                    Preenche(TextoDesfecho(e.desfecho), 19);
+    if (e.desfecho == Desfecho::EmAndamento || e.desfecho == Desfecho::Interrompida) {
+        // No end line: no counts to show.
+    } else {
+        r += "  " + std::to_string(e.Lidos) + " registros, " + std::to_string(e.Incluidos) +
+             " Inc, " + std::to_string(e.Alterados) + " Alt, " + std::to_string(e.Recusados) +
+             " recusados, " + TextoDuracao(e.Duracao);
+    }
+    if (!e.Falhas.empty()) {
+        r += "  " + TextoOcorrencia(e.Falhas.front());
+        if (e.Falhas.size() > 1) r += " (+" + std::to_string(e.Falhas.size() - 1) + ")";
+    }
+    while (!r.empty() && r.back() == ' ') r.pop_back();
+    return r;
+}
+
+void MostraHistorico(const std::string& pastaPrograma, std::size_t maximo, std::FILE* saida,
+                     std::FILE* erros) {
+    const auto execucoes = LeHistorico(pastaPrograma, maximo);
+    if (execucoes.empty()) {
+        std::fprintf(
+            erros, "%s\n",
+            utf8(cp1252("Nenhuma atualização registrada em ") + ArquivoHistorico(pastaPrograma))
+                .c_str());
+        return;
+    }
+    for (const auto& e : execucoes)
+        std::fprintf(saida, "%s\n", utf8(LinhaListaHistorico(e)).c_str());
+    std::fflush(saida);
+}
+
+}  // namespace kv

@@ -1,0 +1,127 @@
+// The run journal as data: what one run was (start, trigger, outcome, counts, failure lines),
+// the journal's line format, the reader, and the texts that the window, the tray icon and
+// `--history` show.
+//
+// The journal is a text file in the program folder (Windows-1252, CR LF lines like the
+// agent's other files). Each line is
+//
+//   DD/MM/AAAA HH:MM:SS <TAB> run id <TAB> KIND <TAB> name=value <TAB> name=value ...
+//
+// KIND is INICIO (trigger and mode), BANCO (a database that could not be opened), RECUSA (a
+// record a database refused), ERRO (the error that ended the run), FIM (outcome and counts) or
+// INTERROMPIDA (written by a later start for a run that never wrote its end). Values never
+// hold a tab or a line break. A reader skips lines and names it does not know.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "shell/relogio.h"
+#include "support/controles.h"
+
+namespace kv {
+
+// Who started a run.
+enum class Gatilho {
+    Programacao,  // the timetable, in the window
+    Operador,     // "Atualizar"
+    Run,          // kvnetw8 --run
+    Servico,      // the timetable of kvnetw8 --service
+};
+
+enum class Desfecho {
+    EmAndamento,        // started and still going (in some process)
+    OK,                 // "Atualização OK"
+    Cancelada,          // "Atualização OK" after "Cancelar" or a stop request
+    BancoIndisponivel,  // a database could not be opened: nothing exported
+    Erro,               // an error ended the export part-way
+    Recusas,            // ran to its end, but records were refused (kept in the queue)
+    Interrompida,       // never wrote its end: killed, power cut
+};
+
+// One failure line of a run.
+struct OcorrenciaExecucao {
+    enum class Tipo { Banco, Recusa, Erro };
+    Tipo tipo = Tipo::Erro;
+    std::string Banco;     // VardelD, VardelP, VardelN (empty when not known)
+    std::string Arquivo;   // Banco: the database's path
+    std::string Tabela;    // Recusa
+    std::string Chave;     // Recusa: the record's condition
+    std::string Mensagem;  // the reason, the database's message or the error
+    friend bool operator==(const OcorrenciaExecucao&, const OcorrenciaExecucao&) = default;
+};
+
+struct ExecucaoRegistrada {
+    std::string Id;
+    DataHora Inicio;
+    Gatilho gatilho = Gatilho::Operador;
+    std::string Modo;  // the program's MODE argument
+    Desfecho desfecho = Desfecho::EmAndamento;
+    long Duracao = 0;  // seconds
+    int Lidos = 0, Incluidos = 0, Alterados = 0, Recusados = 0;
+    std::vector<std::pair<std::string, int>> LinhasPorGrupo;  // group code, queue rows
+    std::vector<OcorrenciaExecucao> Falhas;
+
+    bool Terminada() const { return desfecho != Desfecho::EmAndamento; }
+    bool Falhou() const;  // a failure for the tray icon and the notifications
+};
+
+// ---- the journal's files ----
+constexpr const char* NomeArquivoHistorico = "KvNETw8-historico.log";
+// Beside it: the lock file that tells a run going on from an interrupted one.
+constexpr const char* NomeTravaHistorico = "KvNETw8-historico.lock";
+std::string ArquivoHistorico(const std::string& pastaPrograma);
+std::string TravaHistorico(const std::string& pastaPrograma);
+// Rotated files: "KvNETw8-historico.log.1" (newest) .. ".N".
+std::string ArquivoHistoricoRodado(const std::string& pastaPrograma, int n);
+
+// ---- lines ----
+namespace linha_historico {
+constexpr const char* Inicio = "INICIO";
+constexpr const char* Banco = "BANCO";
+constexpr const char* Recusa = "RECUSA";
+constexpr const char* Erro = "ERRO";
+constexpr const char* Fim = "FIM";
+constexpr const char* Interrompida = "INTERROMPIDA";
+}  // namespace linha_historico
+
+// A journal line (without its end) from the time, run id, kind and fields.
+std::string MontaLinhaHistorico(const DataHora& quando, const std::string& id,
+                                const std::string& tipo,
+                                const std::vector<std::pair<std::string, std::string>>& campos);
+std::string LinhaInicio(const ExecucaoRegistrada& e);
+std::string LinhaOcorrencia(const DataHora& quando, const std::string& id,
+                            const OcorrenciaExecucao& o);
+std::string LinhaFim(const DataHora& quando, const ExecucaoRegistrada& e);
+
+// The runs a journal text holds, in the order they started. A run without an end stays
+// EmAndamento here; LeHistorico decides whether it was interrupted.
+std::vector<ExecucaoRegistrada> InterpretaHistorico(const std::string& texto);
+
+// The last `maximo` runs of the journal of the program folder (rotated files included),
+// oldest first. A run without an end line is EmAndamento while its process still holds it,
+// otherwise Interrompida.
+std::vector<ExecucaoRegistrada> LeHistorico(const std::string& pastaPrograma, std::size_t maximo);
+
+// ---- texts (Windows-1252) ----
+std::string TextoGatilho(Gatilho g);
+std::string TextoDesfecho(Desfecho d);
+// The status line's words and the counters, as `--run` prints them:
+// "Atualização OK - 12 Registros processados, 3 Inc, 4 Alt".
+std::string ResumoExecucao(const ExecucaoRegistrada& e);
+// The status line colours: dark green for a run that ended well, red for a failure.
+Cor CorExecucao(const ExecucaoRegistrada& e);
+// "00:01:05".
+std::string TextoDuracao(long segundos);
+std::string TextoOcorrencia(const OcorrenciaExecucao& o);
+// One line of `--history`.
+std::string LinhaListaHistorico(const ExecucaoRegistrada& e);
+
+// `kvnetw8 --history`: the last `maximo` runs on `saida`, newest last, in UTF-8.
+// Nothing on `saida` and one line on `erros` when the journal holds no run.
+void MostraHistorico(const std::string& pastaPrograma, std::size_t maximo, std::FILE* saida,
+                     std::FILE* erros);
+
+}  // namespace kv
