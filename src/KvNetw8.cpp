@@ -11,6 +11,7 @@
 #ifdef KV_WITH_GUI
 #include <QApplication>
 #include <QEventLoop>
+#include <QSessionManager>
 
 #include "gui/bandeja.h"
 #include "gui/dialogos.h"
@@ -231,6 +232,9 @@ int main(int argc, char** argv) {
     });
     QObject::connect(&janela, &kv::JanelaPrincipal::Encerrado, &app, &QApplication::quit,
                      Qt::QueuedConnection);
+    // The session ends (logout): leave as through the title bar, a run concluding first.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &janela,
+                     [&janela](QSessionManager&) { janela.close(); });
     janela.show();
     janela.activateWindow();
     const int codigo = app.exec();
