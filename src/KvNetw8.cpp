@@ -57,7 +57,7 @@ struct LinhaComando {
     Modo modo = Modo::Janela;
     std::string argumento;  // MODE as the agent sees it
     std::optional<std::string> pasta;
-    std::size_t historico = 20;           // --history N
+    std::size_t historico = 20;          // --history N
     std::vector<std::string> ignorados;  // plain words after the mode
 };
 
@@ -228,7 +228,8 @@ int main(int argc, char** argv) {
     };
     // A stop request closes the window, as the title bar would.
     kv::PedidoParada parada([&janela] {
-        QMetaObject::invokeMethod(&janela, [&janela] { janela.close(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &janela, [&janela] { janela.close(); }, Qt::QueuedConnection);
     });
     QObject::connect(&janela, &kv::JanelaPrincipal::Encerrado, &app, &QApplication::quit,
                      Qt::QueuedConnection);

@@ -42,8 +42,7 @@ bool TentaAbrir(Conexao& conexao, std::string& ultimoErro) {
 
 TKvmdad::TKvmdad(Mensagens& mensagens, const AjustesLocais& ajustes)
     : mensagens_(mensagens), ajustes_(ajustes) {
-    for (Dataset* d : {&kvwnet, &kvwgerG, &kvxtab, &kvtxxx})
-        d->Vincula(SGDBVardelD, BancoDados);
+    for (Dataset* d : {&kvwnet, &kvwgerG, &kvxtab, &kvtxxx}) d->Vincula(SGDBVardelD, BancoDados);
     kvtpar.Vincula(SGDBVardelP, BancoParametros);
 }
 

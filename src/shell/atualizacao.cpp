@@ -197,15 +197,14 @@ void AtualizacaoNet::Conclui(bool agendada, const Apuracao& apuracao) {
     if (janela_.Passos.Checa_Proxima_Atualizacao) janela_.Passos.Checa_Proxima_Atualizacao();
     if (agendada) janela_.SetPagina(Tkvfini::Principal);
     if (apuracao.Resultado == ResultadoAtualizacao::Recusas) {
-        janela_.mensagens.Mostra_Mensagem(
-            std::to_string(apuracao.Recusas) + " registro(s) recusado(s) ficaram na fila#" +
-                apuracao.PrimeiraRecusa,
-            "S");
+        janela_.mensagens.Mostra_Mensagem(std::to_string(apuracao.Recusas) +
+                                              " registro(s) recusado(s) ficaram na fila#" +
+                                              apuracao.PrimeiraRecusa,
+                                          "S");
     }
     if (apuracao.Resultado == ResultadoAtualizacao::Erro)
-        janela_.mensagens.Mostra_Mensagem(cp1252("A atualização foi interrompida por um erro#") +
-                                              apuracao.Erro,
-                                          "S");
+        janela_.mensagens.Mostra_Mensagem(
+            cp1252("A atualização foi interrompida por um erro#") + apuracao.Erro, "S");
     if (AoConcluir) AoConcluir();
     // The program was asked to end while this run went on: it ends now that the run is over.
     if (janela_.SaidaPendente()) janela_.BtSaidaClick();

@@ -134,8 +134,8 @@ void Tkvfini::Grava_ULT() {
         Salvar_ArqIni();
         return;
     }
-    const std::string linhaUlt =
-        "ULT=" + LbDataUltAtu.Caption() + " " + LbHoraUltAtu.Caption() + " " + LbDiaSemUltAtu.Caption();
+    const std::string linhaUlt = "ULT=" + LbDataUltAtu.Caption() + " " + LbHoraUltAtu.Caption() +
+                                 " " + LbDiaSemUltAtu.Caption();
     const std::string texto = Le_Arquivo(caminho, DescricaoArqIni());
     // Every byte but the ULT lines stays as it is, line ends included.
     std::string novo;

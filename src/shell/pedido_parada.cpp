@@ -62,7 +62,9 @@ void PedidoParada::Instala() {
     });
 }
 
-bool PedidoParada::Pedida() { return pedida; }
+bool PedidoParada::Pedida() {
+    return pedida;
+}
 
 PedidoParada::PedidoParada(std::function<void()> acao) {
     std::lock_guard lock(mutexAcao);

@@ -12,7 +12,7 @@
 namespace kv {
 
 class PedidoParada {
-public:
+  public:
     // Starts taking the requests. Call it first thing in main, before any other thread exists:
     // every thread started later (the client library's included) leaves the requests to the
     // one thread that takes them. Once per process; later calls do nothing.

@@ -187,7 +187,8 @@ TEST_F(RunTest, OnlyTheLastRunStampIsWrittenBackIntoTheFileAsItIsNow) {
         SCOPED_TRACE(caso.nome);
         agente->Janela.Dia("SEG").EdDas.SetText("07:00");  // not saved
         agente->Export.Grupos.clear();
-        agente->Export.Grupos.push_back({"1", [&] { teste::EscreveArquivo(ini, caso.duranteARun); }});
+        agente->Export.Grupos.push_back(
+            {"1", [&] { teste::EscreveArquivo(ini, caso.duranteARun); }});
         agente->Atualizacao.Atualiza_NET();
         EXPECT_EQ(agente->Atualizacao.Resultado(), ResultadoAtualizacao::OK);
         EXPECT_EQ(LeArquivo(ini), caso.depois);
@@ -213,7 +214,6 @@ TEST_F(RunTest, ConfirmationStartsOnlyOnYes) {
     EXPECT_EQ(programa.Roteiro.Exibidas[0].Texto, "Deseja realmente atualizar \ros dados agora ?");
     EXPECT_EQ(programa.Roteiro.Exibidas[0].Padrao, "N");
 }
-
 
 // A portal that opens but cannot be made ready for the export is an error of the run, shown
 // with the file or statement that failed (an unreachable portal stays the silent yellow light).

@@ -320,9 +320,8 @@ TEST_F(SemJanelaTest, StopWhileADatabaseOpensExportsNothing) {
             const std::string dados = BancoNoServidor(s, senha, pastaServidor,
                                                       "dados" + sufixo + ".fdb", 1, "vardeld.sql");
             teste::EscreveArquivo(programa.Pasta() / "grupo.txt",
-                                  "ARQDAD=" + prefixo + ":" + dados +
-                                      "\r\nARQPAR=" + programa.Parametros.Arquivo().string() +
-                                      "\r\n");
+                                  "ARQDAD=" + prefixo + ":" + dados + "\r\nARQPAR=" +
+                                      programa.Parametros.Arquivo().string() + "\r\n");
             std::string ini = login;
             ini.replace(ini.find("%d"), 2, "1");
             teste::EscreveArquivo(programa.Pasta() / "VardelD.INI", ini);
@@ -344,8 +343,8 @@ TEST_F(SemJanelaTest, StopWhileADatabaseOpensExportsNothing) {
             programa.Dados.Executa(
                 {"INSERT INTO KVTBCO (CODBAN, DESCRI) VALUES ('001', 'BANCO')",
                  "INSERT INTO KVWNET (CODGRU, SUBGRU, CODIG1) VALUES ('1', 'BCO', '001')"});
-            const std::string portal = BancoNoServidor(s, senha, pastaServidor,
-                                                       "portal" + sufixo + ".fdb", 3, "vardeln.sql");
+            const std::string portal = BancoNoServidor(
+                s, senha, pastaServidor, "portal" + sufixo + ".fdb", 3, "vardeln.sql");
             std::string ini = login;
             ini.replace(ini.find("%d"), 2, "3");
             teste::EscreveArquivo(programa.Pasta() / "VardelN.INI", ini);
@@ -392,10 +391,10 @@ TEST_F(SemJanelaTest, StopWhileADatabaseOpensExportsNothing) {
 // An open that hangs for good: the second stop request ends the program at once.
 TEST_F(SemJanelaTest, SecondStopEndsAHungOpen) {
     ServidorRetido retido;  // never answers
-    teste::EscreveArquivo(programa.Pasta() / "grupo.txt",
-                          "ARQDAD=127.0.0.1/" + std::to_string(retido.Porta()) +
-                              ":/nada/VardelD.FDB\r\nARQPAR=" +
-                              programa.Parametros.Arquivo().string() + "\r\n");
+    teste::EscreveArquivo(
+        programa.Pasta() / "grupo.txt",
+        "ARQDAD=127.0.0.1/" + std::to_string(retido.Porta()) +
+            ":/nada/VardelD.FDB\r\nARQPAR=" + programa.Parametros.Arquivo().string() + "\r\n");
     const pid_t pid = Inicia(programa, {"--run", "/W"});
     ASSERT_TRUE(retido.EsperaConexao());
     ::kill(pid, SIGTERM);

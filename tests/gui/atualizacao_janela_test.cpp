@@ -24,7 +24,7 @@ namespace {
 using teste_gui::Espera;
 
 class AtualizacaoGuiTest : public ::testing::Test {
-protected:
+  protected:
     void Abre() {
         programa.Msg.TrocaApresentador(apresentador);
         agente = programa.NovoAgente();
@@ -50,9 +50,8 @@ protected:
     }
     void TearDown() override {
         // Never leave the run's thread waiting on a dialog: the executor waits for it.
-        for (DialogoMensagem* d :
-             {static_cast<DialogoMensagem*>(&apresentador.Mensagem()),
-              static_cast<DialogoMensagem*>(&apresentador.Confirmacao())})
+        for (DialogoMensagem* d : {static_cast<DialogoMensagem*>(&apresentador.Mensagem()),
+                                   static_cast<DialogoMensagem*>(&apresentador.Confirmacao())})
             if (d->isVisible()) d->reject();
         Espera([this] { return !executor.Ocupado(); }, 4000);
     }
@@ -150,8 +149,9 @@ TEST_F(AtualizacaoGuiTest, FecharDuranteAAtualizacaoConcluiEDepoisEncerra) {
 // starts, so a timetable edited and not saved goes back to the stored one and the run never
 // saves it.
 TEST_F(AtualizacaoGuiTest, SimAtivaAJanelaAntesDeAtualizar) {
-    teste::EscreveArquivo(programa.Pasta() / "KvNETw8.ini",
-                          programa.ArquivoIni() + "QUA=SIM das 08:00 as 18:00 a cada 02:00 hrs\r\n");
+    teste::EscreveArquivo(
+        programa.Pasta() / "KvNETw8.ini",
+        programa.ArquivoIni() + "QUA=SIM das 08:00 as 18:00 a cada 02:00 hrs\r\n");
     Abre();
     // As on a desktop, the window system gives the activation back to the window only after
     // the dialog's call has returned (the offscreen platform does it within the call).
@@ -171,8 +171,9 @@ TEST_F(AtualizacaoGuiTest, SimAtivaAJanelaAntesDeAtualizar) {
     } tardia;
     janela->installEventFilter(&tardia);
     std::string noInicio;
-    agente->Export.Grupos.insert(agente->Export.Grupos.begin(),
-                                 {"antes", [&] { noInicio = agente->Janela.Dia("QUA").EdDas.Text(); }});
+    agente->Export.Grupos.insert(
+        agente->Export.Grupos.begin(),
+        {"antes", [&] { noInicio = agente->Janela.Dia("QUA").EdDas.Text(); }});
     janela->findChild<QTabWidget*>("Pagina")->setCurrentIndex(Tkvfini::Programacao);
     auto* campo = janela->findChild<QLineEdit*>("EdDasQUA");
     campo->setFocus();
@@ -186,8 +187,12 @@ TEST_F(AtualizacaoGuiTest, SimAtivaAJanelaAntesDeAtualizar) {
     });
     sim.start(5);
     janela->findChild<QPushButton*>("BtAtualizar")->click();
-    ASSERT_TRUE(Espera([this] { return agente->Atualizacao.Resultado() != ResultadoAtualizacao::Nenhum &&
-                                       !executor.Ocupado(); }, 4000));
+    ASSERT_TRUE(Espera(
+        [this] {
+            return agente->Atualizacao.Resultado() != ResultadoAtualizacao::Nenhum &&
+                   !executor.Ocupado();
+        },
+        4000));
     sim.stop();
     EXPECT_EQ(agente->Atualizacao.Resultado(), ResultadoAtualizacao::OK)
         << utf8(agente->Atualizacao.Erro());
@@ -201,8 +206,9 @@ TEST_F(AtualizacaoGuiTest, SimAtivaAJanelaAntesDeAtualizar) {
 // Switching to another program and back is no activation: unsaved edits and the page in view
 // stay, and no database is opened.
 TEST_F(AtualizacaoGuiTest, OutroProgramaEVoltaNaoReativa) {
-    teste::EscreveArquivo(programa.Pasta() / "KvNETw8.ini",
-                          programa.ArquivoIni() + "SEG=SIM das 08:00 as 18:00 a cada 02:00 hrs\r\n");
+    teste::EscreveArquivo(
+        programa.Pasta() / "KvNETw8.ini",
+        programa.ArquivoIni() + "SEG=SIM das 08:00 as 18:00 a cada 02:00 hrs\r\n");
     Abre();
     auto* paginas = janela->findChild<QTabWidget*>("Pagina");
     paginas->setCurrentIndex(Tkvfini::Programacao);
