@@ -293,12 +293,11 @@ std::string BancoNoServidor(const std::string& servidor, const std::string& senh
 // its export, never as a configuration error. The open is held by a stand-in server until the
 // signal has arrived, then goes through to the real server.
 TEST_F(SemJanelaTest, StopWhileADatabaseOpensExportsNothing) {
-    const char* servidor = std::getenv("KV_TEST_SERVER");
-    const char* senha = std::getenv("KV_TEST_SERVER_PASSWORD");
-    const char* pastaServidor = std::getenv("KV_TEST_SERVER_DIR");
-    if (!servidor || !*servidor || !senha || !pastaServidor)
-        GTEST_SKIP() << "no test server (KV_TEST_SERVER)";
-    const std::string s(servidor);
+    const auto servidorDeTeste = teste::ServidorDeTeste();
+    KV_EXIGE_SERVIDOR_DE_TESTE(servidorDeTeste);
+    const std::string s = servidorDeTeste->endereco;
+    const char* senha = servidorDeTeste->senha.c_str();
+    const char* pastaServidor = servidorDeTeste->pasta.c_str();
     const int portaReal = std::atoi(s.substr(s.find('/') + 1).c_str());
     const std::string sufixo = std::to_string(::getpid());
 
