@@ -35,7 +35,7 @@ constexpr const char* Uso =
     "  kvnetw8 [MODO] [--folder PASTA]             janela e ícone na área de notificação\n"
     "  kvnetw8 --run [MODO] [--folder PASTA]       uma atualização sem janela, depois sai\n"
     "                                              (0 OK, 1 banco indisponível, 2 erro, 3 uso,\n"
-    "                                              4 cancelada antes de exportar)\n"
+    "                                              5 cancelada antes de exportar)\n"
     "  kvnetw8 --service [MODO] [--folder PASTA]   sem janela: atualiza pela programação semanal\n"
     "                                              até receber SIGTERM ou SIGINT\n"
     "  kvnetw8 --history [N] [--folder PASTA]      as últimas N atualizações registradas\n"

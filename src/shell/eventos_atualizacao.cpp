@@ -21,7 +21,7 @@ Desfecho DesfechoDe(ResultadoAtualizacao r, bool cancelada) {
         case ResultadoAtualizacao::Recusas:
             return Desfecho::Recusas;
         case ResultadoAtualizacao::Cancelada:
-            return Desfecho::Cancelada;
+            return Desfecho::CanceladaAntes;
         case ResultadoAtualizacao::Erro:
         case ResultadoAtualizacao::Nenhum:
             break;

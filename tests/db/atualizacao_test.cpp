@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 
+#include "shell/historico.h"
 #include "support/programa_teste.h"
 #include "support/texto.h"
 
@@ -155,6 +156,12 @@ TEST_F(RunTest, CancelWhileTheDatabasesOpenExportsNothing) {
         EXPECT_EQ(agente->Janela.LbStatus.Caption(), cp1252("Atualização cancelada"));
         EXPECT_EQ(agente->Janela.LbStatus2.Caption(), cp1252("Atualização cancelada"));
         EsperaRepouso();
+        // The journal says it in the same words, not as a run that went well.
+        const auto historico = LeHistorico(programa.Pasta().string(), 1);
+        ASSERT_EQ(historico.size(), 1u);
+        EXPECT_EQ(historico.back().desfecho, Desfecho::CanceladaAntes);
+        EXPECT_EQ(ResumoExecucao(historico.back()).rfind(cp1252("Atualização cancelada"), 0), 0u)
+            << ResumoExecucao(historico.back());
         agente->Atualizacao.Atualiza_NET();
         EXPECT_EQ(grupos, 1);
         EXPECT_EQ(agente->Atualizacao.Resultado(), ResultadoAtualizacao::OK);

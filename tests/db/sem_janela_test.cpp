@@ -378,7 +378,7 @@ TEST_F(SemJanelaTest, StopWhileADatabaseOpensExportsNothing) {
         const std::string erros = LeArquivo(programa.Pasta() / "parada-erros.txt");
         const std::string saida = LeArquivo(programa.Pasta() / "parada.txt");
         ASSERT_TRUE(WIFEXITED(estado)) << "ended by a signal or hung\n" << erros;
-        EXPECT_EQ(WEXITSTATUS(estado), 4) << erros << saida;
+        EXPECT_EQ(WEXITSTATUS(estado), 5) << erros << saida;
         EXPECT_EQ(erros.find("shutdown"), std::string::npos) << erros;
         EXPECT_NE(saida.find("Atualiza\xC3\xA7\xC3\xA3o cancelada"), std::string::npos) << saida;
         EXPECT_EQ(fila(), 1u);
