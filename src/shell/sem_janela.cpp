@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -9,7 +10,10 @@
 #include <exception>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
+#include "mappings/cobertura.h"
+#include "mappings/passagem_completa.h"
 #include "shell/agente.h"
 #include "shell/escritas.h"
 #include "shell/pedido_parada.h"
@@ -145,7 +149,127 @@ void Conta(const Agente& a) {
 
 }  // namespace Diagnostico
 
+std::string Coluna(std::uint64_t n, std::size_t largura) {
+    std::string s = std::to_string(n);
+    return std::string(s.size() < largura ? largura - s.size() : 0, ' ') + s;
+}
+
+// Per portal table of the groups the pass took: what it found (or wrote) and the first keys.
+// Answers the totals line.
+std::string MostraPassagem(const Conferencia& conf, const std::vector<std::string>& grupos,
+                           bool ressincroniza) {
+    const auto linha = [](const std::string& t) { std::printf("%s\n", utf8(t).c_str()); };
+    linha(ressincroniza ? cp1252("Portal comparado com a folha e corrigido:")
+                        : cp1252("Portal comparado com a folha (nada foi gravado):"));
+    linha(ressincroniza
+              ? cp1252("  Tabela       Em dia Incluídas Alteradas Excluídas Fora do alcance")
+              : cp1252("  Tabela       Em dia   Incluir   Alterar   Excluir Fora do alcance"));
+    ConferenciaTabela total;
+    total.NoPortal = 0;
+    std::uint64_t fora = 0;
+    for (const auto& grupo : grupos) {
+        for (const std::string& tabela : TabelasPortalDoGrupo(grupo)) {
+            const auto it = conf.Tabelas().find(tabela);
+            if (it == conf.Tabelas().end()) continue;
+            const ConferenciaTabela& t = it->second;
+            std::string nome = tabela;
+            nome.resize(std::max<std::size_t>(nome.size(), 10), ' ');
+            linha("  " + nome + Coluna(t.EmDia, 9) + Coluna(t.Incluir, 10) + Coluna(t.Alterar, 10) +
+                  Coluna(t.Excluir, 10) + Coluna(t.ForaDoAlcance(), 16));
+            const auto chaves = [&](const std::string& rotulo, const std::vector<std::string>& v,
+                                    std::uint64_t n) {
+                for (const auto& k : v) linha("    " + rotulo + ": " + k);
+                if (n > v.size())
+                    linha("    " + cp1252("(e mais ") + std::to_string(n - v.size()) + ")");
+            };
+            chaves(ressincroniza ? cp1252("incluída") : std::string("incluir"), t.ChavesIncluir,
+                   t.Incluir);
+            chaves(ressincroniza ? std::string("alterada") : std::string("alterar"),
+                   t.ChavesAlterar, t.Alterar);
+            chaves(ressincroniza ? cp1252("excluída") : std::string("excluir"), t.ChavesExcluir,
+                   t.Excluir);
+            total.EmDia += t.EmDia;
+            total.Incluir += t.Incluir;
+            total.Alterar += t.Alterar;
+            total.Excluir += t.Excluir;
+            fora += t.ForaDoAlcance();
+        }
+    }
+    if (ressincroniza)
+        return std::to_string(total.EmDia) + " em dia, " + std::to_string(total.Incluir) +
+               cp1252(" incluídas, ") + std::to_string(total.Alterar) + " alteradas, " +
+               std::to_string(total.Excluir) + cp1252(" excluídas, ") + std::to_string(fora) +
+               " fora do alcance";
+    return std::string(total.EmPasso() ? "Portal em dia" : "Portal fora de dia") + " - " +
+           std::to_string(total.EmDia) + " em dia, " + std::to_string(total.Incluir) +
+           " a incluir, " + std::to_string(total.Alterar) + " a alterar, " +
+           std::to_string(total.Excluir) + " a excluir, " + std::to_string(fora) +
+           " fora do alcance";
+}
+
 }  // namespace
+
+int PassagemSemJanela(const std::string& pastaPrograma, const std::string& modo,
+                      const OpcoesPassagem& opcoes) {
+    RelogioSistema relogio;
+    ApresentadorConsole apresentador(stderr);
+    Mensagens mensagens(apresentador);
+    Agente agente(relogio, mensagens, pastaPrograma, modo);
+    agente.Atualizacao.Eventos.DefineOrigem(OrigemAtualizacao::Resync);
+    ObservadorConsole console(stderr);
+    agente.Janela.Observa(&console);
+    PedidoParada parada([&agente] { agente.Atualizacao.PedeParada(); });
+    if (!opcoes.Ressincroniza) {
+        // Only looking: rolled back at its end, and no run of the journal.
+        agente.Atualizacao.DefineSimulacao(true);
+        agente.Atualizacao.Eventos.DeixaDeObservar(&agente.Diario);
+    }
+    Conferencia conferencia;
+    PassagemCompleta passagem(agente.Export, opcoes.Desde, &conferencia);
+    agente.Export.Fonte = &passagem;
+    agente.Export.Confere = &conferencia;
+    agente.Export.SoGrupo = opcoes.Grupo;
+    std::vector<std::string> grupos;
+    for (const auto& g : agente.Export.Grupos)
+        if (opcoes.Grupo.empty() || g.Codigo == opcoes.Grupo) grupos.push_back(g.Codigo);
+
+    const auto cancelada = [&agente, &console] {
+        agente.Janela.DeixaDeObservar(&console);
+        std::printf("%s\n",
+                    utf8(Resumo(agente, TextoResultado(ResultadoAtualizacao::Cancelada))).c_str());
+        return SaidaCancelada;
+    };
+    const bool ativada = agente.Janela.FormActivate();
+    if (agente.Janela.ParadaPedida) return cancelada();
+    if (!ativada) return SaidaConfiguracao;
+    if (!Diagnostico::Prepara(agente)) return SaidaConfiguracao;
+    agente.Atualizacao.Atualiza_NET();
+    agente.Janela.DeixaDeObservar(&console);
+    MostraRecusas(agente);
+    Diagnostico::Conta(agente);
+    const ResultadoAtualizacao resultado = agente.Atualizacao.Resultado();
+    const bool exportou =
+        resultado == ResultadoAtualizacao::OK || resultado == ResultadoAtualizacao::Recusas;
+    std::string totais;
+    if (exportou) totais = MostraPassagem(conferencia, grupos, opcoes.Ressincroniza);
+    if (opcoes.Ressincroniza) {
+        if (exportou) std::printf("%s\n", utf8(totais).c_str());
+        std::printf("%s\n", utf8(Resumo(agente)).c_str());
+        return Codigo(resultado);
+    }
+    if (resultado == ResultadoAtualizacao::OK && agente.Contexto.Cancelado) {
+        // Stopped part-way: what was not compared is unknown.
+        std::printf("%s\n", utf8(totais).c_str());
+        return cancelada();
+    }
+    if (resultado != ResultadoAtualizacao::OK) {
+        if (exportou) std::printf("%s\n", utf8(totais).c_str());
+        std::printf("%s\n", utf8(Resumo(agente)).c_str());
+        return Codigo(resultado);
+    }
+    std::printf("%s\n", utf8(totais).c_str());
+    return conferencia.EmPasso() ? SaidaOK : SaidaForaDePasso;
+}
 
 int AtualizaSemJanela(const std::string& pastaPrograma, const std::string& modo,
                       bool simulacao) {
