@@ -55,7 +55,12 @@ constexpr Cobertura Tabela[] = {
     // group 5: every record kind of every employee. Kind 3050 stands for the employee itself:
     // its mapping writes the spouse row whether or not there is one, and an employee gone from
     // the payroll is removed from the portal by whichever of its rows comes first.
+    // The contract row of every period at which the contract, the function, the salary or
+    // the placement changed: the contract row shows what is in effect for its period.
     {"5", "FUN", L::Folha, "KVCCAD2", {FUN("3010"), "ANOMES", "CODFOL"}},
+    {"5", "FUN", L::Folha, "KVCFUN", {FUN("3010"), "ANOMES", "CODFOL"}},
+    {"5", "FUN", L::Folha, "KVCSAL", {FUN("3010"), "ANOMES", "CODFOL"}},
+    {"5", "FUN", L::Folha, "KVCLOT", {FUN("3010"), "ANOMES", "CODFOL"}},
     {"5", "FUN", L::Folha, "KVCDOC", {FUN("3020")}},
     {"5", "FUN", L::Portal, "KVCDOC", {FUN("3020")}},
     {"5", "FUN", L::Folha, "KVCNAT", {FUN("3030")}},
