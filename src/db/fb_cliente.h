@@ -6,13 +6,11 @@
 #include <firebird/Interface.h>
 
 #include <string>
-#ifndef _WIN32
-#include <csignal>
-#endif
 #include <type_traits>
 #include <utility>
 
 #include "db/fb_erro.h"
+#include "support/plataforma.h"
 
 namespace kv::fb {
 
@@ -66,10 +64,7 @@ class SinaisDoProcesso {
     SinaisDoProcesso& operator=(const SinaisDoProcesso&) = delete;
 
   private:
-#ifndef _WIN32
-    struct sigaction interrupcao_ {};
-    struct sigaction termino_ {};
-#endif
+    plataforma::TratamentoDeParadaGuardado guardado_;
 };
 
 // One throwing status wrapper for one call chain; disposed at the end of the chain.
