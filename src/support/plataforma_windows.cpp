@@ -115,8 +115,7 @@ bool SidConhecido(PSID sid, WELL_KNOWN_SID_TYPE tipo) {
 
 const char* const kSeparador = "\\";
 const char* const kBibliotecaCliente = "fbclient.dll";
-const char* const kPedidosDeParada =
-    "Ctrl+C ou Ctrl+Break, ou até o console fechar ou o Windows desligar";
+const char* const kPedidosDeParada = "Ctrl+C ou Ctrl+Break, ou o console fechar";
 
 std::filesystem::path Caminho(std::string_view texto) {
     return std::filesystem::path(Largo(texto, CP_ACP));
