@@ -6,15 +6,51 @@
 #   KV_TEST_SERVER_PASSWORD  the SYSDBA password, generated for this server only (never printed)
 #   KV_TEST_SERVER_DIR       a folder the server can read and write: put the database files there
 # The machine's own security database is never touched, and a server the machine already runs
-# (on 3050 or elsewhere) is left alone: ours takes the first free port from 3050 on.
-# When no server can be started it prints a warning and leaves KV_TEST_SERVER empty, so the tests
-# that need a server skip. If the three variables are already set by the caller (a server with
-# given credentials), that server is used and nothing is started.
+# (on 3050 or elsewhere) is left alone: ours takes the first free port from 3050 on (from
+# KV_TEST_SERVER_FIRST_PORT on, when set: a test that stops and restarts its server keeps
+# clear of the ports other test runs take meanwhile).
+# When no server can be started it prints a warning with the reason and leaves KV_TEST_SERVER
+# empty, so the tests that need a server skip; in continuous integration (CI set, and not to
+# "false" or "0") it prints the reason as an error and returns 1 instead: there the remote path,
+# the product's default mode, must be tested. If the three variables are already set by the
+# caller (a server with given credentials), that server is used and nothing is started.
 # kv_server_stop stops our server by its pid, waits for it and removes its folder.
-# Both functions may be called any number of times and always return 0.
+# Both functions may be called any number of times; kv_server_stop always returns 0.
+#
+# Also: kv_em_ci (true in continuous integration), kv_senha_gerada (a fresh password without
+# a character twice in a row: inside a database file Firebird compresses runs of three or more
+# equal bytes, and such a password could no longer be found there by a sweep) and
+# kv_testes_pulados OUTPUT (a summary line for the tests that ctest reports as skipped).
 
 _KV_FB_SERVER_BIN=/usr/sbin/firebird
 _KV_FB_HOME_PREFIX=/tmp/kv-fbserver.
+
+kv_em_ci() {
+  case ${CI:-} in '' | 0 | false | FALSE | False) return 1 ;; esac
+  return 0
+}
+
+kv_senha_gerada() {
+  local s=""
+  while [ "${#s}" -lt 24 ]; do
+    s+=$(head -c 256 /dev/urandom | LC_ALL=C tr -dc 'A-Za-z0-9')
+    s=$(printf '%s' "$s" | LC_ALL=C tr -s 'A-Za-z0-9')
+  done
+  printf '%s' "${s:0:24}"
+}
+
+# kv_testes_pulados OUTPUT: when ctest's OUTPUT lists skipped tests, one line on stderr that
+# counts them (and says why, when no test server could be started).
+kv_testes_pulados() {
+  local n
+  n=$(grep -c '(Skipped)$' "$1" 2>/dev/null || true)
+  [ "${n:-0}" -gt 0 ] || return 0
+  if [ -z "${KV_TEST_SERVER:-}" ]; then
+    echo "warning: $n test(s) SKIPPED: no Firebird test server (${_KV_FB_WHY:-unknown reason}); the remote path was not tested" >&2
+  else
+    echo "warning: $n test(s) SKIPPED" >&2
+  fi
+}
 
 # True while the process exists and is not a zombie (our server is a child of this shell, so a
 # stopped server stays visible to kill -0 until it is reaped).
@@ -80,7 +116,7 @@ _kv_fb_sweep() {
 # Starts the server; on failure sets _KV_FB_WHY and returns 1. Runs with errexit off (it is
 # called as a condition), so every step checks its own result.
 _kv_fb_try_start() {
-  local root home pw port pid i tries=0
+  local root home pw port pid i tries=0 primeira=${KV_TEST_SERVER_FIRST_PORT:-3050}
   _KV_FB_WHY=""
   if [ "$(id -u)" != 0 ]; then
     _KV_FB_WHY="it needs root"
@@ -110,18 +146,18 @@ _kv_fb_try_start() {
   _kv_fb_sweep
   for _ in 1 2 3; do # another run may take the port we picked: try the next one
     port=""
-    for i in $(seq 3050 3099); do
-      [ "$i" -lt "$((3050 + tries))" ] && continue
+    for i in $(seq "$primeira" "$((primeira + 49))"); do
+      [ "$i" -lt "$((primeira + tries))" ] && continue
       if ! _kv_fb_port_in_use "$i"; then
         port=$i
         break
       fi
     done
     if [ -z "$port" ]; then
-      _KV_FB_WHY="no free port between 3050 and 3099"
+      _KV_FB_WHY="no free port between $primeira and $((primeira + 49))"
       return 1
     fi
-    tries=$((port - 3050 + 1))
+    tries=$((port - primeira + 1))
 
     home=$(mktemp -d "${_KV_FB_HOME_PREFIX}$$.XXXXXX") || {
       _KV_FB_WHY="cannot create a folder in /tmp"
@@ -156,7 +192,7 @@ EOF
     # A fresh security database holding only SYSDBA with a generated password, made while no
     # server uses it. The statements go through a pipe from builtins: the password never appears
     # in a command line or a file.
-    pw=$(head -c 24 /dev/urandom | od -An -tx1 | tr -d ' \n')
+    pw=$(kv_senha_gerada)
     if ! printf "CREATE DATABASE '%s' USER 'SYSDBA';\nCREATE OR ALTER USER SYSDBA PASSWORD '%s' USING PLUGIN Srp;\nCOMMIT;\n" \
       "$home/security3.fdb" "$pw" | FIREBIRD="$home/conf" isql-fb -q -bail >"$home/setup.log" 2>&1; then
       _KV_FB_WHY="cannot create its security database: $(_kv_fb_log_tail "$home/setup.log" "$pw")"
@@ -214,6 +250,10 @@ kv_server_start() {
     fi
     _KV_FB_HOME=""
     export KV_TEST_SERVER="" KV_TEST_SERVER_PASSWORD="" KV_TEST_SERVER_DIR=""
+    if kv_em_ci; then
+      echo "error: no Firebird test server: ${_KV_FB_WHY:-unknown reason}; in CI the tests of the remote path must run" >&2
+      return 1
+    fi
     echo "warning: no Firebird test server: ${_KV_FB_WHY:-unknown reason}; the tests that need one will skip" >&2
   fi
   return 0

@@ -1,18 +1,27 @@
 #!/usr/bin/env bash
 # Crash safety: kills `kvnetw8 --run` with SIGKILL on a generated payroll, lets final runs
 # finish, and compares the portal with the portal of uninterrupted runs on the same data.
-# Nothing may be lost: identical rows, and an empty queue at the end.
+# Nothing may be lost: identical rows, and an empty queue at the end of each round.
 #
 #   scripts/kill-test.sh [KILLS] [COMPANIES EMPLOYEES_PER_COMPANY QUEUE_ROWS]   (12 5 100 20000)
 #
-# Two rounds, each on both copies:
-#   1. the month-end queue into an empty portal: KILLS kills at random moments, then 4 kills
-#      each while a run inserts a calculation's financial entries (KVMFIN);
+# Two rounds, each on both copies, each ended by comparing the two portals:
+#   1. the month-end queue into an empty portal: KILLS kills at random moments after the run's
+#      first portal write, then 4 kills each while a run inserts a calculation's financial
+#      entries (KVMFIN);
 #   2. one record in ten changed (bench/muda.sql) and one employee in ten gone from the payroll,
 #      their rows queued again: 4 kills each right after a run deleted a calculation's entries
 #      (before or while it inserts them again) and in an employee's removal.
 # A targeted kill watches the statements the run sends to the portal (KVNETW8_RASTRO_SQL) and
 # fires once a chosen one was sent; each kill prints the last statement the run sent.
+#
+# Only kills that land after the first portal write of their run count. A random kill that
+# comes too late (the run ended first) is tried again, up to KILLS more times in all; a targeted
+# kill whose statement never came is a failure. A targeted kill aims at most at as many matching
+# statements as the uninterrupted runs of the round sent, less those the killed copy's runs of
+# the round already sent, so that it never waits for more than are left; none left (a statement
+# reworded, a data set too small) is a failure too. The test fails when fewer kills landed than
+# asked, per round and per kind, and prints its own counts for the record.
 #
 # Not part of the test suite: it takes minutes. The databases keep forced writes on, as in
 # production, so a killed process loses nothing that was committed.
@@ -20,6 +29,7 @@ set -euo pipefail
 RAIZ=$(cd "$(dirname "$0")/.." && pwd)
 MORTES=${1:-12} NC=${2:-5} NE=${3:-100} NQ=${4:-20000}
 AGENTE=${KVNETW8:-$RAIZ/build/src/kvnetw8}
+[[ $MORTES =~ ^[0-9]+$ ]] || { echo "$0: KILLS must be a number" >&2; exit 3; }
 TRABALHO=$(mktemp -d /tmp/kvmortes.XXXXXX)
 # Kept when the portals differ, with the statements every run of the killed copy sent.
 trap '[ "${MANTER:-}" = 1 ] || rm -rf "$TRABALHO"' EXIT
@@ -32,17 +42,26 @@ copia() { kv_copia "$TRABALHO/base" "$TRABALHO/$1"; }
 termina() { kv_termina "$AGENTE" "$@"; }
 despeja() { kv_despeja "CONNECT '$1/VardelN.FDB';"; }
 
-rodada=0 mortos=0
-# mata [PATTERN MAX]: one run of the killed copy, killed as soon as it has sent N portal
-# statements matching the extended regular expression PATTERN (N random, 1 to MAX), or after a
-# random 0.3 to 4.3 s without a PATTERN.
+ESCRITA='^(INSERT|UPDATE|DELETE) '
+EM_KVMFIN='^(DELETE FROM|INSERT INTO) KVMFIN'
+POR_FUNCIONARIO="^DELETE FROM KV[A-Z0-9]+ WHERE CODEMP='[0-9]+' AND CODCAD='[0-9]+';\$"
+
+rodada=0 execucao=0 mortos=0 falhou=0
+RASTROS=() # the traces of the killed copy's runs in this round
+declare -A PEDIDAS ACERTOS ONDE
+TIPOS=()
+# mata KIND [PATTERN MAX]: one run of the killed copy. With a PATTERN it is killed as soon as it
+# has sent N portal statements matching that extended regular expression (N random, 1 to MAX);
+# without, at a random moment 0 to 4 s after its first portal write. Returns 1 when the kill did
+# not land after the run's first portal write.
 mata() {
-    local padrao=${1:-} antes rastro pid sub ultima n rc
-    n=$((RANDOM % ${2:-1} + 1))
+    local tipo=$1 padrao=${2:-} antes rastro pid sub ultima n rc visto
+    n=$((RANDOM % ${3:-1} + 1))
     antes=$(kv_fila "$TRABALHO/mortes")
-    rodada=$((rodada + 1))
-    rastro="$TRABALHO/rastro-$rodada.sql"
+    execucao=$((execucao + 1))
+    rastro="$TRABALHO/rastro-$execucao.sql"
     : >"$rastro"
+    RASTROS+=("$rastro")
     # The run is a child of a quiet subshell, which keeps the shell's "Killed" notices out.
     (
         KVNETW8_RASTRO_SQL="$rastro" "$AGENTE" --run /W --folder "$TRABALHO/mortes" >/dev/null 2>&1 &
@@ -54,37 +73,122 @@ mata() {
     sub=$!
     until [ -s "$TRABALHO/pid" ]; do sleep 0.01; done
     pid=$(cat "$TRABALHO/pid")
+    # tail follows the trace as the run writes it (looking every 10 ms, as it cannot always be
+    # told of writes) and ends with the run; awk fires the moment the Nth matching statement
+    # arrives, and says so.
     if [ -z "$padrao" ]; then
-        sleep "$(awk -v s=$RANDOM 'BEGIN{srand(s); printf "%.2f", 0.3 + rand()*4}')"
-        kill -KILL "$pid" 2>/dev/null || true
+        visto=$(tail -s 0.01 -n +1 -f --pid="$pid" "$rastro" 2>/dev/null |
+            awk -v p="$ESCRITA" '$0 ~ p { print "visto"; exit }' || true)
+        if [ -n "$visto" ]; then
+            sleep "$(awk -v s=$RANDOM 'BEGIN{srand(s); printf "%.2f", rand()*4}')"
+            kill -KILL "$pid" 2>/dev/null || true
+        fi
     else
-        # tail follows the trace as the run writes it (looking every 10 ms, as it cannot always
-        # be told of writes) and ends with the run; awk kills the run the moment the Nth
-        # matching statement arrives.
-        tail -s 0.01 -n +1 -f --pid="$pid" "$rastro" 2>/dev/null |
+        visto=$(tail -s 0.01 -n +1 -f --pid="$pid" "$rastro" 2>/dev/null |
             awk -v p="$padrao" -v n="$n" -v pid="$pid" \
-                '$0 ~ p && ++c >= n { system("kill -KILL " pid); exit }' || true
+                '$0 ~ p && ++c >= n { system("kill -KILL " pid); print "visto"; exit }' || true)
     fi
     wait "$sub"
     rc=$(cat "$TRABALHO/rc")
     rm -f "$TRABALHO/pid" "$TRABALHO/rc"
-    if [ "$rc" = 137 ]; then
+    if [ "$rc" = 137 ] && [ -n "$visto" ] && grep -aEq "$ESCRITA" "$rastro"; then
         mortos=$((mortos + 1))
-        ultima=$(tail -n 1 "$rastro" | cut -c1-90)
-        echo "  kill $mortos: queue rows $antes -> $(kv_fila "$TRABALHO/mortes"); cut off at: ${ultima:-(before its first portal statement)}"
-    else
-        echo "  run $rodada ended before the kill (pattern ${padrao:-none}); queue rows $antes -> $(kv_fila "$TRABALHO/mortes")"
+        ACERTOS[$rodada,$tipo]=$((${ACERTOS[$rodada,$tipo]:-0} + 1))
+        ultima=$(grep -av '^COMMIT;$' "$rastro" | tail -n 1)
+        if [[ $ultima =~ $EM_KVMFIN ]]; then
+            onde=kvmfin
+        elif [[ $ultima =~ $POR_FUNCIONARIO ]]; then
+            onde=funcionario
+        else
+            onde=outro
+        fi
+        ONDE[$rodada,$onde]=$((${ONDE[$rodada,$onde]:-0} + 1))
+        echo "  kill $mortos ($tipo): queue rows $antes -> $(kv_fila "$TRABALHO/mortes"); cut off at: $(printf '%s' "$ultima" | cut -c1-90)"
+        return 0
     fi
+    if [ -z "$visto" ]; then
+        echo "  run $execucao ($tipo) ended before the kill, exit $rc${padrao:+: no statement matching $padrao number $n}; queue rows $antes -> $(kv_fila "$TRABALHO/mortes")"
+    else
+        echo "  run $execucao ($tipo) ended as the kill came, exit $rc; queue rows $antes -> $(kv_fila "$TRABALHO/mortes")"
+    fi
+    return 1
 }
+# aleatorias COUNT: COUNT random kills that land, with up to COUNT runs more for those that do
+# not.
+aleatorias() {
+    local acertos=0 tentativas=0
+    while ((acertos < $1 && tentativas < 2 * $1)); do
+        tentativas=$((tentativas + 1))
+        if mata random; then acertos=$((acertos + 1)); fi
+    done
+    PEDIDAS[$rodada,random]=$1
+    TIPOS+=(random)
+    echo "  random kills: $acertos landed in $tentativas runs"
+}
+# conta PATTERN FILE...: statements matching PATTERN in the traces.
+conta() {
+    local padrao=$1
+    shift
+    (($#)) || { echo 0; return; }
+    cat -- "$@" | grep -acE -- "$padrao" || true
+}
+# mirada KIND COUNT PATTERN MAX: COUNT targeted kills; each must land.
+mirada() {
+    local k restam
+    for ((k = 1; k <= $2; k++)); do
+        restam=$(($(conta "$3" "$TRABALHO/rastro-referencia-$rodada.sql") - $(conta "$3" "${RASTROS[@]}")))
+        if ((restam < 1)); then
+            echo "  no kill ($1): the uninterrupted runs of round $rodada sent no more statements matching $3"
+            continue
+        fi
+        mata "$1" "$3" $((restam < $4 ? restam : $4)) || true
+    done
+    PEDIDAS[$rodada,$1]=$2
+    TIPOS+=("$1")
+}
+
+# confere ROUND: both portals, table by table, row by row; the killed copy's kills, counted.
+confere() {
+    local tipo pedidas acertos linhas resumo="" diferentes=0
+    despeja "$TRABALHO/referencia" >"$TRABALHO/referencia-$1.txt"
+    despeja "$TRABALHO/mortes" >"$TRABALHO/mortes-$1.txt"
+    linhas=$(wc -l <"$TRABALHO/referencia-$1.txt")
+    if ! diff -q "$TRABALHO/referencia-$1.txt" "$TRABALHO/mortes-$1.txt" >/dev/null; then
+        diff "$TRABALHO/referencia-$1.txt" "$TRABALHO/mortes-$1.txt" | head -20
+        diferentes=$(diff "$TRABALHO/referencia-$1.txt" "$TRABALHO/mortes-$1.txt" | grep -c '^[<>]' || true)
+        MANTER=1
+        falhou=1
+    fi
+    local total_pedidas=0 total_acertos=0
+    for tipo in "${TIPOS[@]}"; do
+        pedidas=${PEDIDAS[$1,$tipo]:-0} acertos=${ACERTOS[$1,$tipo]:-0}
+        [ "$pedidas" = 0 ] && continue
+        resumo+="${resumo:+, }$tipo $acertos of $pedidas"
+        total_pedidas=$((total_pedidas + pedidas)) total_acertos=$((total_acertos + acertos))
+        ((acertos >= pedidas)) || falhou=1
+    done
+    echo "round $1: kills landed $total_acertos of $total_pedidas ($resumo);" \
+        "cut off in a KVMFIN rewrite ${ONDE[$1,kvmfin]:-0}, in a delete by company and registration ${ONDE[$1,funcionario]:-0}, elsewhere ${ONDE[$1,outro]:-0};" \
+        "portal $linhas lines, $diferentes different; queue rows left $(kv_fila "$TRABALHO/mortes")"
+    RESUMO+=("| $1 | $total_pedidas | $total_acertos | ${ONDE[$1,kvmfin]:-0} | ${ONDE[$1,funcionario]:-0} | ${ONDE[$1,outro]:-0} | $linhas | $diferentes | $(kv_fila "$TRABALHO/mortes") |")
+    ((diferentes == 0)) || {
+        echo "FAILED: the portal differs after round $1; the databases and the statements are in $TRABALHO" >&2
+        exit 1
+    }
+    TIPOS=() RASTROS=()
+}
+RESUMO=()
 
 copia referencia
 copia mortes
-termina "$TRABALHO/referencia"
+rodada=1
+termina "$TRABALHO/referencia" "$TRABALHO/rastro-referencia-1.sql"
 
 echo "round 1: queue rows $(kv_fila "$TRABALHO/mortes"), empty portal"
-for ((k = 1; k <= MORTES; k++)); do mata; done
-for k in 1 2 3 4; do mata '^INSERT INTO KVMFIN' 300; done
+aleatorias "$MORTES"
+mirada "KVMFIN inserts" 4 '^INSERT INTO KVMFIN' 300
 termina "$TRABALHO/mortes" "$TRABALHO/rastro-final-1.sql"
+confere 1
 
 # Round 2: changes, and employees whose registration ends in 7 gone from the payroll.
 for copia in referencia mortes; do
@@ -95,20 +199,19 @@ for copia in referencia mortes; do
         echo "COMMIT;"
     } | isql-fb -q -sql_dialect 1 -ch UTF8 "$TRABALHO/$copia/VardelD.FDB"
 done
-termina "$TRABALHO/referencia"
+rodada=2
+termina "$TRABALHO/referencia" "$TRABALHO/rastro-referencia-2.sql"
 echo "round 2: queue rows $(kv_fila "$TRABALHO/mortes"), records changed and employees removed"
-for k in 1 2 3 4; do mata '^DELETE FROM KVMFIN' 15; done
+mirada "KVMFIN deletes" 4 '^DELETE FROM KVMFIN' 10
 # An employee's removal starts with this delete, then 22 more tables.
-for k in 1 2 3 4; do mata "^DELETE FROM KVCCAD WHERE CODEMP='[0-9]+' AND CODCAD='[0-9]+';" 8; done
+mirada "employee removals" 4 "^DELETE FROM KVCCAD WHERE CODEMP='[0-9]+' AND CODCAD='[0-9]+';" 6
 termina "$TRABALHO/mortes" "$TRABALHO/rastro-final-2.sql"
+confere 2
 
-despeja "$TRABALHO/referencia" >"$TRABALHO/referencia.txt"
-despeja "$TRABALHO/mortes" >"$TRABALHO/mortes.txt"
-if diff -q "$TRABALHO/referencia.txt" "$TRABALHO/mortes.txt" >/dev/null; then
-    echo "OK: $mortos runs killed mid-way; portal identical to uninterrupted runs ($(wc -l <"$TRABALHO/referencia.txt") lines), queue empty"
-else
-    diff "$TRABALHO/referencia.txt" "$TRABALHO/mortes.txt" | head -20
-    MANTER=1
-    echo "FAILED: the portal differs after $mortos kills; the databases and the statements are in $TRABALHO" >&2
+echo "| round | kills asked | landed | cut off in a KVMFIN rewrite | in a delete by company and registration | elsewhere | portal lines compared | different | queue left |"
+printf '%s\n' "${RESUMO[@]}"
+if ((falhou)); then
+    echo "FAILED: fewer kills landed than asked" >&2
     exit 1
 fi
+echo "OK: $mortos runs killed after their first portal write, as many as asked; portal identical to uninterrupted runs after each round, queue empty"

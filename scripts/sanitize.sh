@@ -21,10 +21,15 @@ printf 'leak:libicuuc\nleak:_dl_map_object_deps\n' >"$supressoes"
 # use_tls=0: the leak checker's own tracer crashes at exit reading the thread's dynamic TLS
 # list once a failed embedded open has loaded and dropped modules (a missing database file);
 # without TLS as roots it may report more, never less.
-export LSAN_OPTIONS="suppressions=$supressoes:use_tls=0"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# exitcode: a report ends the process with a code no test expects of the agent (0 to 3), so a
+# leak in a child run that must fail anyway (exit 1) still fails its test.
+export ASAN_OPTIONS="exitcode=86${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+export LSAN_OPTIONS="suppressions=$supressoes:use_tls=0:exitcode=86"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:exitcode=86"
 
 # One process per test, as many at once as there are cores: the database tests mostly wait for
 # the disk, so this takes far less than one process running them in turn.
-cd "$BUILD"
-ctest --output-on-failure -j"$(nproc)" --timeout 900
+saida=$(mktemp)
+trap 'kv_server_stop; rm -f "$supressoes" "$saida"' EXIT
+(cd "$BUILD" && ctest --output-on-failure -j"$(nproc)" --timeout 900) 2>&1 | tee "$saida"
+kv_testes_pulados "$saida"

@@ -2,9 +2,12 @@
 # The portal's server stopped in the middle of a run: `kvnetw8 --service '\I'` drains a generated
 # payroll's queue into a portal database served by a private Firebird server on 127.0.0.1; the
 # server is killed by its pid while a run writes. The run must end with "Falha na última
-# Atualização" (or a clear error) and the service must stay up; a run while the server is down
-# must fail the same way; once the server is back, the next scheduled runs must empty the queue,
-# and the portal must then equal the portal of uninterrupted runs on the same data, row by row.
+# Atualização" within 30 s of the server's death, saying that an error ended it, and the service
+# must stay up; the run of the next scheduled minute, while the server is down, must fail saying
+# that the portal cannot be opened; once the server is back, the next scheduled runs must empty
+# the queue, and the portal must then equal the portal of uninterrupted runs on the same data,
+# row by row. Last, no file of the program folder, of the server's database folder nor the
+# service's output may hold the server's password (scripts/segredos-test.sh).
 #
 #   scripts/server-stop-test.sh [SIGNAL] [COMPANIES EMPLOYEES_PER_COMPANY QUEUE_ROWS]
 #                               (KILL 3 30 2000; SIGNAL KILL or TERM)
@@ -23,8 +26,12 @@ TRABALHO=$(mktemp -d /tmp/kvservidor.XXXXXX)
 source "$RAIZ/scripts/firebird-server.sh"
 PID=""
 encerra() {
+    local i
     if [ -n "$PID" ] && kill -0 "$PID" 2>/dev/null; then
         kill -TERM "$PID" 2>/dev/null || true
+        # A service that hangs on its connection must not hang the test too.
+        for ((i = 0; i < 300; i++)); do _kv_fb_alive "$PID" || break; sleep 0.1; done
+        kill -KILL "$PID" 2>/dev/null || true
         wait "$PID" 2>/dev/null || true
     fi
     kv_server_stop
@@ -42,6 +49,9 @@ mascara() {
     while IFS= read -r linha; do printf '%s\n' "${linha//"$KV_TEST_SERVER_PASSWORD"/***}"; done
 }
 
+# While the server is down its port is free: the other test runs of this machine take theirs
+# from 3050 on, this one from 3150 on, so that none takes it meanwhile.
+export KV_TEST_SERVER_FIRST_PORT=${KV_TEST_SERVER_FIRST_PORT:-3150}
 kv_server_start >/dev/null
 [ -n "${KV_TEST_SERVER:-}" ] || { echo "no Firebird server could be started" >&2; exit 3; }
 [ -n "${_KV_FB_HOME:-}" ] || { echo "the server must be ours: unset KV_TEST_SERVER*" >&2; exit 3; }
@@ -54,15 +64,28 @@ kv_gera_dados "$RAIZ" "$TRABALHO/base" "$NC" "$NE" "$NQ"
 copia() { kv_copia "$TRABALHO/base" "$TRABALHO/$1"; }
 despeja() { kv_despeja "$@"; }
 linhas() { grep -c . "$TRABALHO/saida.txt" || true; }
-# Waits for outcome line number $1 of the service (a run ends within $2 seconds).
+progresso() { wc -l <"$TRABALHO/progresso.txt"; }
+# Waits for outcome line number $1 of the service (a run ends within $2 seconds; $3 says what a
+# longer wait means).
 espera_execucao() {
     local i
-    for ((i = 0; i < $2 * 2; i++)); do
+    for ((i = 0; i < $2 * 10; i++)); do
         (($(linhas) >= $1)) && { sed -n "$1p" "$TRABALHO/saida.txt"; return 0; }
         kill -0 "$PID" 2>/dev/null || falha "the service ended by itself"
-        sleep 0.5
+        sleep 0.1
     done
-    falha "no outcome of run $1 after $2 s: the agent hangs"
+    falha "no outcome of run $1 after $2 s: ${3:-the agent hangs}"
+}
+# motivo FIRST PATTERN: the number of the first progress line from FIRST on that gives the
+# reason PATTERN (the reason may follow the outcome line by a moment); fails after 5 s.
+motivo() {
+    local i n
+    for ((i = 0; i < 50; i++)); do
+        n=$(tail -n +"$1" "$TRABALHO/progresso.txt" | grep -a -n -m1 -e "$2" | cut -d: -f1)
+        [ -n "$n" ] && { echo $(($1 + n - 1)); return 0; }
+        sleep 0.1
+    done
+    return 1
 }
 reinicia_servidor() { # the same server again: its folder, configuration, port and databases
     (cd / && FIREBIRD="$_KV_FB_HOME/conf" exec setpriv --reuid=firebird --regid=firebird --init-groups -- \
@@ -71,6 +94,7 @@ reinicia_servidor() { # the same server again: its folder, configuration, port a
     echo "$_KV_FB_PID" >"$_KV_FB_HOME/pid"
     local i
     for i in $(seq 100); do
+        _kv_fb_alive "$_KV_FB_PID" || falha "the server did not start again: port $PORTA taken meanwhile?"
         _kv_fb_port_in_use "$PORTA" && return 0
         sleep 0.1
     done
@@ -100,28 +124,35 @@ PID=$!
 echo "service (pid $PID) on a queue of $FILA_INICIAL rows, portal on $KV_TEST_SERVER; waiting for the first run to write"
 # The run is writing once it reaches the employees of the second company.
 for ((i = 0; i < 300; i++)); do
-    grep -q '^  0002/' "$TRABALHO/progresso.txt" && break
+    grep -aq '^  0002/' "$TRABALHO/progresso.txt" && break
     kill -0 "$PID" 2>/dev/null || falha "the service ended by itself"
     (($(linhas) == 0)) || falha "the first run ended before the server was stopped: $(sed -n 1p "$TRABALHO/saida.txt")"
     sleep 0.5
 done
 sleep "$(awk -v s=$RANDOM 'BEGIN{srand(s); printf "%.1f", 1 + rand()*4}')"
 (($(linhas) == 0)) || falha "the first run ended before the server was stopped"
-inicio=$SECONDS
+p0=$(progresso) # the reasons of run 1 come after this line
 kill -"$SINAL" "$_KV_FB_PID"
+inicio=$EPOCHREALTIME
 wait "$_KV_FB_PID" 2>/dev/null || true
-echo "server stopped with SIG$SINAL in the middle of run 1 at: $(grep '^  0' "$TRABALHO/progresso.txt" | tail -1)"
+echo "server stopped with SIG$SINAL in the middle of run 1 at: $(grep -a '^  0' "$TRABALHO/progresso.txt" | tail -1)"
 
-r1=$(espera_execucao 1 300)
-echo "  run 1 (server stopped during it): $r1  [$((SECONDS - inicio)) s after the stop]"
+# The figure the reliability record gives: a run ends within 30 s of its server's death.
+r1=$(espera_execucao 1 30 "the run did not end within 30 s of the server's death")
+segundos=$(awk -v a="$inicio" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')
+echo "  run 1 (server stopped during it): $r1  [$segundos s after the stop]"
 [[ $r1 == "Falha na última Atualização"* ]] || falha "run 1 did not report the failure"
+p1=$(motivo "$p0" 'interrompida por um erro') || falha "run 1 did not say that an error ended it"
 sleep 2
 kill -0 "$PID" 2>/dev/null || falha "the service ended after the failed run"
-r2=$(espera_execucao 2 180)
+# The next scheduled minute: within 60 s, and some slack on a busy machine.
+r2=$(espera_execucao 2 90 "no run at the next scheduled minute")
 echo "  run 2 (server down): $r2"
 [[ $r2 == "Falha na última Atualização"* ]] || falha "run 2 did not report the failure"
-echo "  reasons given: $(grep -c -e 'interrompida por um erro' -e '^Não foi possível abrir o banco (VardelN)' "$TRABALHO/progresso.txt" || true) lines, e.g.:"
-grep -e '^Não foi possível abrir o banco (VardelN)' -e 'interrompida' -A1 "$TRABALHO/progresso.txt" | head -4 | mascara | sed 's/^/    /'
+motivo "$((p1 + 1))" '^Não foi possível abrir o banco (VardelN)' >/dev/null ||
+    falha "run 2 did not say that the portal cannot be opened"
+echo "  reasons given: $(grep -ac -e 'interrompida por um erro' -e '^Não foi possível abrir o banco (VardelN)' "$TRABALHO/progresso.txt" || true) lines, e.g.:"
+grep -a -e '^Não foi possível abrir o banco (VardelN)' -e 'interrompida' -A1 "$TRABALHO/progresso.txt" | head -4 | mascara | sed 's/^/    /'
 QUEUE_APOS=$(kv_fila "$TRABALHO/servidor")
 sleep 1
 kill -0 "$PID" 2>/dev/null || falha "the service ended while the server was down"
@@ -150,9 +181,10 @@ despeja "CONNECT '$TRABALHO/referencia/VardelN.FDB' USER 'SYSDBA';" >"$TRABALHO/
     falha "cannot read the reference portal"
 despeja "CONNECT '$PORTAL_REMOTO' USER 'SYSDBA' PASSWORD '$KV_TEST_SERVER_PASSWORD';" \
     >"$TRABALHO/servidor.txt" 2>"$TRABALHO/despeja.err" || falha "cannot read the server's portal: $(mascara <"$TRABALHO/despeja.err")"
-if grep -qF -f <(printf '%s\n' "$KV_TEST_SERVER_PASSWORD") "$TRABALHO/saida.txt" "$TRABALHO/progresso.txt"; then
-    falha "the agent's output holds the server's password"
-fi
+printf '%s\n' "$KV_TEST_SERVER_PASSWORD" |
+    bash "$RAIZ/scripts/segredos-test.sh" pasta "$TRABALHO/servidor" "$KV_TEST_SERVER_DIR" \
+        "$TRABALHO/saida.txt" "$TRABALHO/progresso.txt" ||
+    falha "the server's password was found in the service's files or output"
 if diff -q "$TRABALHO/referencia.txt" "$TRABALHO/servidor.txt" >/dev/null; then
     echo "OK: server stopped (SIG$SINAL) mid-run; the service stayed up; converged $((convergiu - 2)) run(s) after the restart;" \
         "portal identical to uninterrupted runs ($(wc -l <"$TRABALHO/referencia.txt") lines), queue empty"

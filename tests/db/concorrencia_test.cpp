@@ -97,15 +97,19 @@ const Caso Casos[] = {
      PortalInicial,
      {"1|BCO|001|"},
      PortalMudado},
-    {"rows the payroll took out before the agent reached them",
+    // A run works from the rows its group selected: a row the payroll takes out afterwards is
+    // still handled, and the change of its record (bank 002 renamed with it) reaches the portal
+    // in that run. Nothing is left queued for it.
+    {"rows the payroll took out after the group was selected are handled from the selection",
      "LbNome2",
      "CODBAN 001",
      false,
-     {"DELETE FROM KVWNET WHERE CODIG1 = '002'"},
+     {"UPDATE KVTBCO SET DESCRI = 'DOIS NOVO' WHERE CODBAN = '002'",
+      "DELETE FROM KVWNET WHERE CODIG1 = '002'"},
      {},
-     PortalInicial,
+     {"BCO|001|UM", "BCO|002|DOIS NOVO"},
      {},
-     PortalInicial},
+     {"BCO|001|UM", "BCO|002|DOIS NOVO"}},
     {"a row for a later group written during an earlier group is handled in the same run",
      "LbMensagem",
      "Atualizando Parametros",

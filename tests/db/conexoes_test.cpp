@@ -19,7 +19,7 @@ class LocalizaPortalTest : public ::testing::Test {
         dados.ExecutaArquivo(teste::ArquivoSchema("vardeld.sql"));
         EscreveArquivo(dados.Pasta() / "VardelD.INI", dados.TextoArquivoParametros());
         EscreveArquivo(dados.Pasta() / AjustesLocais::NomeArquivo,
-                       "ServidorNet=srv:/web/\nSenhaNetRemota=Remota7\nSenhaNetLocal=Local9999\n");
+                       "ServidorNet=srv:/web/\nSenhaNetRemota=Remota7\nSenhaNetLocal=Local5821\n");
     }
 
     struct Resultado {
@@ -53,8 +53,8 @@ TEST_F(LocalizaPortalTest, ModesDecideFileServerAndPassword) {
         Resultado esperado;
     };
     const Caso casos[] = {
-        {"local, no ARQWOR", nullptr, "\\W", "", {"vardeln.fdb", "Local9999", "0", "0"}},
-        {"local with slash", nullptr, "/W", "Portal.FDB", {"Portal.FDB", "Local9999", "0", "0"}},
+        {"local, no ARQWOR", nullptr, "\\W", "", {"vardeln.fdb", "Local5821", "0", "0"}},
+        {"local with slash", nullptr, "/W", "Portal.FDB", {"Portal.FDB", "Local5821", "0", "0"}},
         {"remote file",
          nullptr,
          "\\I",

@@ -81,20 +81,18 @@ TEST(Conexao, BancoInexistenteEhErroBancoSemASenha) {
 
 // Parameters for a database on the test server that scripts/test.sh starts; empty without one.
 std::optional<ParametrosConexao> NoServidor(const std::string& arquivo) {
-    const char* servidor = std::getenv("KV_TEST_SERVER");
-    const char* pasta = std::getenv("KV_TEST_SERVER_DIR");
-    const char* senha = std::getenv("KV_TEST_SERVER_PASSWORD");
-    if (!servidor || !*servidor || !pasta || !*pasta || !senha || !*senha) return std::nullopt;
+    const auto servidor = teste::ServidorDeTeste();
+    if (!servidor) return std::nullopt;
     auto p = ParametrosConexao::DoTexto(
         "User_Name=SYSDBA\r\nSQLDialect=1\r\nServerCharSet=\r\nRoleName=RoleName\r\n");
-    p.Define(param::Password, senha);
-    p.Define(param::Database, std::string(servidor) + ":" + pasta + "/" + arquivo);
+    p.Define(param::Password, servidor->senha);
+    p.Define(param::Database, servidor->endereco + ":" + servidor->pasta + "/" + arquivo);
     return p;
 }
 
 TEST(ConexaoServidor, HostPortaCaminhoPassaPeloServidor) {
     auto p = NoServidor("kv_fb_conexao_" + std::to_string(::getpid()) + ".fdb");
-    if (!p) GTEST_SKIP() << "sem servidor de teste (KV_TEST_SERVER)";
+    KV_EXIGE_SERVIDOR_DE_TESTE(p);
     Conexao::CriarBanco(*p);
     Conexao c(*p);
     c.Abrir();
@@ -117,7 +115,7 @@ TEST(ConexaoServidor, HostPortaCaminhoPassaPeloServidor) {
 
 TEST(ConexaoServidor, SenhaErradaEhErroBancoSemSenhaNaMensagem) {
     auto p = NoServidor("qualquer.fdb");
-    if (!p) GTEST_SKIP() << "sem servidor de teste (KV_TEST_SERVER)";
+    KV_EXIGE_SERVIDOR_DE_TESTE(p);
     const std::string certa = p->Valor(param::Password);
     p->Define(param::Password, BancoTeste::kSenha);
     Conexao c(*p);

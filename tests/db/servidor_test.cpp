@@ -21,13 +21,11 @@ using teste::EscreveArquivo;
 class ServidorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* servidor = std::getenv("KV_TEST_SERVER");
-        const char* senha = std::getenv("KV_TEST_SERVER_PASSWORD");
-        const char* pasta = std::getenv("KV_TEST_SERVER_DIR");
-        if (!servidor || !*servidor || !senha || !pasta)
-            GTEST_SKIP() << "no test server (KV_TEST_SERVER)";
-        servidor_ = servidor;
-        senha_ = senha;
+        const auto servidor = teste::ServidorDeTeste();
+        KV_EXIGE_SERVIDOR_DE_TESTE(servidor);
+        servidor_ = servidor->endereco;
+        senha_ = servidor->senha;
+        const std::string& pasta = servidor->pasta;
         // Lower case: the remote mode lower-cases the file name.
         const std::string nome = minusculas(
             "portal" + std::to_string(::getpid()) + "_" +
@@ -98,7 +96,7 @@ TEST_F(ServidorTest, WrongPasswordAndServerDownGiveAYellowLightWithoutThePasswor
         std::string senha;
     };
     const Caso casos[] = {
-        {"wrong password", prefixo_, "Senha-Errada-777"},
+        {"wrong password", prefixo_, "Senha-Trocada-713"},
         // Nothing listens on port 1.
         {"server down", "127.0.0.1/1:" + prefixo_.substr(prefixo_.find(':') + 1), senha_},
     };

@@ -79,6 +79,13 @@ void PreparaPastaDeTravas() {
 #endif
 }
 
+// KV_TEST_KEEP_FOLDERS=1 (scripts/test.sh) keeps every folder, so that the secrets sweep also
+// reads what the agent printed and wrote inside the tests.
+bool MantemPastas() {
+    const char* v = std::getenv("KV_TEST_KEEP_FOLDERS");
+    return v && *v && std::string_view(v) != "0";
+}
+
 }  // namespace
 
 PastaTemporaria::PastaTemporaria(std::string_view prefixo) {
@@ -99,7 +106,7 @@ PastaTemporaria::PastaTemporaria(std::string_view prefixo) {
 }
 
 PastaTemporaria::~PastaTemporaria() {
-    if (caminho_.empty()) return;
+    if (caminho_.empty() || MantemPastas()) return;
     std::error_code ec;
     fs::remove_all(caminho_, ec);
 }
@@ -110,7 +117,7 @@ PastaTemporaria::PastaTemporaria(PastaTemporaria&& o) noexcept
 PastaTemporaria& PastaTemporaria::operator=(PastaTemporaria&& o) noexcept {
     if (this != &o) {
         std::error_code ec;
-        if (!caminho_.empty()) fs::remove_all(caminho_, ec);
+        if (!caminho_.empty() && !MantemPastas()) fs::remove_all(caminho_, ec);
         caminho_ = std::exchange(o.caminho_, {});
     }
     return *this;
@@ -295,6 +302,24 @@ std::vector<std::string> Retrato(const BancoTeste& banco) {
     }
     std::sort(r.begin(), r.end());
     return r;
+}
+
+std::optional<ServidorTeste> ServidorDeTeste() {
+    const auto variavel = [](const char* nome) {
+        const char* v = std::getenv(nome);
+        return std::string(v ? v : "");
+    };
+    ServidorTeste s{variavel("KV_TEST_SERVER"), variavel("KV_TEST_SERVER_PASSWORD"),
+                    variavel("KV_TEST_SERVER_DIR")};
+    if (s.endereco.empty() || s.senha.empty() || s.pasta.empty()) return std::nullopt;
+    return s;
+}
+
+bool EmIntegracaoContinua() {
+    const char* v = std::getenv("CI");
+    if (!v) return false;
+    const std::string_view ci(v);
+    return !ci.empty() && ci != "0" && ci != "false" && ci != "FALSE" && ci != "False";
 }
 
 }  // namespace kv::teste

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,7 +12,7 @@
 namespace kv::teste {
 
 // A new folder under the system's temporary folder, removed with all it holds when the object
-// goes.
+// goes (kept when KV_TEST_KEEP_FOLDERS is set, for the secrets sweep of scripts/test.sh).
 class PastaTemporaria {
   public:
     explicit PastaTemporaria(std::string_view prefixo = "kvteste");
@@ -91,4 +92,28 @@ std::string InsertFila(std::string_view grupo, std::string_view subgrupo,
 // "TABLE|col1|col2|...", sorted: two of them compare whole databases.
 std::vector<std::string> Retrato(const BancoTeste& banco);
 
+// The private Firebird server on 127.0.0.1 that scripts/firebird-server.sh starts for the tests
+// of the remote path: KV_TEST_SERVER ("127.0.0.1/PORT"), KV_TEST_SERVER_PASSWORD (SYSDBA's) and
+// KV_TEST_SERVER_DIR (a folder it can write). Nothing when any of them is missing.
+struct ServidorTeste {
+    std::string endereco;
+    std::string senha;
+    std::string pasta;
+};
+std::optional<ServidorTeste> ServidorDeTeste();
+
+// True in continuous integration (CI set, and not to "false" or "0"): there the tests of the
+// remote path must run, and a missing server fails them instead of skipping them.
+bool EmIntegracaoContinua();
+
 }  // namespace kv::teste
+
+// Leaves the test when `servidor` (an optional) is empty: a skip on a developer's machine, a
+// failure in continuous integration.
+#define KV_EXIGE_SERVIDOR_DE_TESTE(servidor)                                                    \
+    if (servidor) {                                                                             \
+    } else if (::kv::teste::EmIntegracaoContinua())                                             \
+        FAIL() << "no Firebird test server (KV_TEST_SERVER) in CI: scripts/firebird-server.sh " \
+                  "must start one";                                                             \
+    else                                                                                        \
+        GTEST_SKIP() << "no Firebird test server (KV_TEST_SERVER)"
