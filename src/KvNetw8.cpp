@@ -195,6 +195,7 @@ int main(int argc, char** argv) {
     if (linha->modo == Modo::Servico) return kv::ServicoSemJanela(pasta, linha->argumento);
 
 #ifdef KV_WITH_GUI
+    kv::plataforma::SoltaConsolePropria();
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
 

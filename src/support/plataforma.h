@@ -93,6 +93,11 @@ std::string Utf8DoSistema(std::string_view texto);
 // without a console.
 std::string TextoConsole(std::string_view utf8);
 
+// The window was started from a shortcut, not from a console: on Windows the system gave this
+// console program a console of its own, which would stay open beside the window and end the
+// program when closed; it is let go. Nothing on POSIX.
+void SoltaConsolePropria();
+
 // True when `saida` is a terminal that draws a live line (carriage return and the escape that
 // erases to the end of the line). On Windows this turns the console's escapes on.
 bool PreparaTerminal(std::FILE* saida);

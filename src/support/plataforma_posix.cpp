@@ -118,6 +118,8 @@ std::string TextoConsole(std::string_view utf8) {
     return std::string(utf8);
 }
 
+void SoltaConsolePropria() {}
+
 bool PreparaTerminal(std::FILE* saida) {
     return isatty(fileno(saida));
 }

@@ -281,6 +281,12 @@ std::string TextoConsole(std::string_view utf8) {
     return Estreito(Largo(utf8, CP_UTF8), pagina);
 }
 
+void SoltaConsolePropria() {
+    // A console shared with another process (the command prompt it was started from) stays.
+    DWORD processos[2];
+    if (GetConsoleProcessList(processos, 2) == 1) FreeConsole();
+}
+
 bool PreparaTerminal(std::FILE* saida) {
     HANDLE h = Alca(saida);
     DWORD modo = 0;
