@@ -91,7 +91,7 @@ std::string Utf8DoSistema(std::string_view texto);
 // UTF-8 text as the console takes it (stdout, stderr): unchanged on POSIX; on Windows in the
 // console's code page (UTF-8, Windows-1252, 850 ...), or in the system's ANSI code page
 // without a console.
-std::string TextoConsole(std::string_view utf8);
+std::string TextoConsole(std::string utf8);
 
 // The window was started from a shortcut, not from a console: on Windows the system gave this
 // console program a console of its own, which would stay open beside the window and end the

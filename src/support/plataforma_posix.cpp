@@ -114,8 +114,8 @@ std::string Utf8DoSistema(std::string_view texto) {
     return std::string(texto);
 }
 
-std::string TextoConsole(std::string_view utf8) {
-    return std::string(utf8);
+std::string TextoConsole(std::string utf8) {
+    return utf8;
 }
 
 void SoltaConsolePropria() {}

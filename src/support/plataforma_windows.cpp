@@ -271,12 +271,12 @@ std::string Utf8DoSistema(std::string_view texto) {
     return Estreito(Largo(texto, CP_ACP), CP_UTF8);
 }
 
-std::string TextoConsole(std::string_view utf8) {
+std::string TextoConsole(std::string utf8) {
     // The code page the console shows; without a console (a service, output to a file from a
     // program that has none), the one of the system's programs.
     UINT pagina = GetConsoleOutputCP();
     if (pagina == 0) pagina = GetACP();
-    if (pagina == CP_UTF8) return std::string(utf8);
+    if (pagina == CP_UTF8) return utf8;
     if (pagina == 1252) return cp1252(utf8);
     return Estreito(Largo(utf8, CP_UTF8), pagina);
 }
