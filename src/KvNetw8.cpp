@@ -10,6 +10,8 @@
 
 #ifdef KV_WITH_GUI
 #include <QApplication>
+#include <QEventLoop>
+#include <QSessionManager>
 
 #include "gui/bandeja.h"
 #include "gui/dialogos.h"
@@ -19,6 +21,7 @@
 #include "shell/agente.h"
 #include "shell/historico.h"
 #include "shell/kvuini.h"
+#include "shell/pedido_parada.h"
 #include "shell/relogio.h"
 #include "shell/sem_janela.h"
 #include "support/plataforma.h"
@@ -33,7 +36,8 @@ constexpr const char* Uso =
     "Uso:\n"
     "  kvnetw8 [MODO] [--folder PASTA]             janela e ícone na área de notificação\n"
     "  kvnetw8 --run [MODO] [--folder PASTA]       uma atualização sem janela, depois sai\n"
-    "                                              (0 OK, 1 banco indisponível, 2 erro, 3 uso)\n"
+    "                                              (0 OK, 1 banco indisponível, 2 erro, 3 uso,\n"
+    "                                              5 cancelada antes de exportar)\n"
     "  kvnetw8 --service [MODO] [--folder PASTA]   sem janela: atualiza pela programação semanal\n"
     "                                              até receber %s\n"
     "  kvnetw8 --history [N] [--folder PASTA]      as últimas N atualizações registradas\n"
@@ -74,7 +78,8 @@ struct LinhaComando {
     Modo modo = Modo::Janela;
     std::string argumento;  // MODE as the agent sees it
     std::optional<std::string> pasta;
-    std::size_t historico = 20;  // --history N
+    std::size_t historico = 20;          // --history N
+    std::vector<std::string> ignorados;  // plain words after the mode
 };
 
 // --history N: nullopt when `a` is no count at all (then it is the MODE); 0 for a count out of
@@ -136,12 +141,13 @@ std::optional<LinhaComando> Interpreta(const std::vector<std::string_view>& args
                 return std::nullopt;
             }
             r.pasta = std::string(valor);
-        } else if (a.starts_with("--") || (a.starts_with("-") && a.size() > 1)) {
-            erro = "opção desconhecida: " + std::string(a);
+        } else if (a.starts_with("--")) {
+            erro = "opção desconhecida: " + kv::plataforma::Utf8DoSistema(a);
             return std::nullopt;
         } else if (temModo) {
-            erro = "mais de um MODO: " + std::string(a);
-            return std::nullopt;
+            // Shortcuts made for the program this one replaces may carry more words after the
+            // mode: they are ignored (with a warning), not a reason to refuse to start.
+            r.ignorados.emplace_back(a);
         } else {
             temModo = true;
             // A backslash is awkward in POSIX shells: /W and /I stand for \W and \I.
@@ -159,10 +165,20 @@ std::optional<LinhaComando> Interpreta(const std::vector<std::string_view>& args
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before any other thread exists: stop requests are taken in one place from here on.
+    kv::PedidoParada::Instala();
     std::vector<std::string_view> args(argv + 1, argv + argc);
     std::string erro;
     const auto linha = Interpreta(args, erro);
     if (!linha) return ErroUso(erro);
+    if (!linha->ignorados.empty()) {
+        std::string lista;
+        for (const auto& a : linha->ignorados) lista += (lista.empty() ? "" : " ") + a;
+        std::fputs(Console("kvnetw8: argumento(s) a mais ignorado(s): " +
+                           kv::plataforma::Utf8DoSistema(lista) + "\n")
+                       .c_str(),
+                   stderr);
+    }
 
     switch (linha->modo) {
         case Modo::Ajuda:
@@ -204,25 +220,39 @@ int main(int argc, char** argv) {
     kv::Mensagens mensagens(apresentador);
     kv::Agente agente(relogio, mensagens, pasta, linha->argumento);
     kv::Tkvfini& modelo = agente.Janela;
-    // The run works on its own thread; the window stays live and "Cancelar" reaches it.
+    kv::JanelaPrincipal janela(modelo);
+    // The notification-area icon tells the state of the last run and the one going on.
+    kv::Bandeja bandeja(janela, agente, janela.Bandeja());
+    apresentador.DefineJanela(&janela);
+    // The run works on its own thread; the window stays live and "Cancelar" reaches it. Made
+    // after the window, so it goes first: the window outlives every run.
     kv::ExecutorQt executor;
     agente.Atualizacao.Executa = [&executor](std::function<void()> trabalho,
                                              std::function<void()> conclusao) {
         executor.Executa(std::move(trabalho), std::move(conclusao));
     };
-
-    kv::JanelaPrincipal janela(modelo);
-    // The notification-area icon tells the state of the last run and the one going on.
-    kv::Bandeja bandeja(janela, agente, janela.Bandeja());
-    apresentador.DefineJanela(&janela);
+    // A stop request closes the window, as the title bar would.
+    kv::PedidoParada parada([&janela] {
+        QMetaObject::invokeMethod(
+            &janela, [&janela] { janela.close(); }, Qt::QueuedConnection);
+    });
     QObject::connect(&janela, &kv::JanelaPrincipal::Encerrado, &app, &QApplication::quit,
                      Qt::QueuedConnection);
+    // The session ends (logout): leave as through the title bar, a run concluding first.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &janela,
+                     [&janela](QSessionManager&) { janela.close(); });
     janela.show();
     janela.activateWindow();
     const int codigo = app.exec();
-    // Leaving in the middle of a run: the queue loops stop at their next row and the run
-    // closes its connections before the program ends.
-    if (executor.Ocupado()) agente.Atualizacao.BtCancelarClick();
+    // The loop ended another way (the session) while a run goes on: the run stops after the
+    // row in hand and concludes (connections closed, ULT saved) before anything it uses goes.
+    if (executor.Ocupado()) {
+        apresentador.Encerra();
+        agente.Atualizacao.PedeParada();
+        QEventLoop conclusao;
+        QObject::connect(&executor, &kv::ExecutorQt::Concluido, &conclusao, &QEventLoop::quit);
+        conclusao.exec();
+    }
     return codigo;
 #else
     return ErroUso("esta versão foi compilada sem a janela");

@@ -7,9 +7,23 @@
 
 namespace kv {
 
+namespace {
+
+// Runs `f`; a database error comes back naming the statement the portal refused.
+template <class F>
+void NoComando(const std::string& comando, F&& f) {
+    try {
+        f();
+    } catch (const ErroBanco& e) {
+        throw ErroBanco(comando + ": " + e.what(), e.SqlCode(), e.SqlState(), e.Codigo());
+    }
+}
+
+}  // namespace
+
 TKvmNet::TKvmNet(Mensagens& mensagens, const AjustesLocais& ajustes)
     : mensagens_(mensagens), ajustes_(ajustes) {
-    for (Dataset* d : {&kvtnet, &kvwbcoN, &kvtxxx}) d->Vincula(SGDBVardelN);
+    for (Dataset* d : {&kvtnet, &kvwbcoN, &kvtxxx}) d->Vincula(SGDBVardelN, BancoPortal);
     SQLQuery = &SGDBVardelN;
 }
 
@@ -37,7 +51,12 @@ void TKvmNet::DesconectarVardelN() { SGDBVardelN.Fechar(); }
 void TKvmNet::ExecuteSQL(const std::string& comando) {
     if (comando.empty()) return;
     if (!SQLQuery) throw ErroBanco(cp1252("Comando sem conexão: ") + comando);
-    SQLQuery->Executar(comando);
+    try {
+        SQLQuery->Executar(comando);
+    } catch (ErroBanco& e) {
+        e.DefineBanco(BancoPortal);
+        throw;
+    }
 }
 
 void TKvmNet::ExSQLVardelN(const std::string& comando) {
@@ -47,12 +66,12 @@ void TKvmNet::ExSQLVardelN(const std::string& comando) {
 
 bool TKvmNet::ExisteCampoNaTabela(const std::string& banco, const std::string& tabela,
                                   const std::string& coluna, const std::string& chave) {
-    if (maiusculas(banco) == "VARDELN") kvtxxx.Vincula(SGDBVardelN);
+    if (maiusculas(banco) == "VARDELN") kvtxxx.Vincula(SGDBVardelN, BancoPortal);
     kvtxxx.Close();
     kvtxxx.CommandText = "Select * from " + maiusculas(tabela);
     // A key that matches no row: only the column list comes back.
     if (!chave.empty()) kvtxxx.CommandText += " WHERE " + chave + "='}'";
-    kvtxxx.Open();
+    NoComando(kvtxxx.CommandText, [this] { kvtxxx.Open(); });
     bool achou = false;
     const std::string procurada = maiusculas(coluna);
     for (const auto& c : kvtxxx.cursor.Colunas()) {
@@ -81,11 +100,15 @@ void TKvmNet::RenomearArqSQL(const std::string& nomeArquivo) {
 }
 
 void TKvmNet::ChecaVersaoVardelN() {
-    abre_kvwbcoN();
+    const auto abre = [this] { NoComando(kvwbcoN.CommandText, [this] { abre_kvwbcoN(); }); };
+    const auto executa = [this](const std::string& comando) {
+        NoComando(comando, [&] { ExSQLVardelN(comando); });
+    };
+    abre();
     if (!kvwbcoN.cursor.Locate("IDENTI", {"VERSAO"})) {
-        ExSQLVardelN(std::string("INSERT INTO KVWBCO (IDENTI, DADOS1) VALUES ('VERSAO', '") +
-                     VersaoVardelN + "')");
-        abre_kvwbcoN();
+        executa(std::string("INSERT INTO KVWBCO (IDENTI, DADOS1) VALUES ('VERSAO', '") +
+                VersaoVardelN + "')");
+        abre();
         kvwbcoN.cursor.Locate("IDENTI", {"VERSAO"});
     }
     const std::string versao = corta(kvwbcoN.cursor.Campo("DADOS1"), 20);
@@ -93,8 +116,8 @@ void TKvmNet::ChecaVersaoVardelN() {
         ScriptsHabilitados = true;
         AtualizaVersaoVardelN();
         ScriptsHabilitados = false;
-        ExSQLVardelN(std::string("UPDATE KVWBCO SET DADOS1='") + VersaoVardelN +
-                     "' WHERE IDENTI='VERSAO'");
+        executa(std::string("UPDATE KVWBCO SET DADOS1='") + VersaoVardelN +
+                "' WHERE IDENTI='VERSAO'");
         mensagens_.Mostra_Mensagem("VardelN.FDB Versao " + versao + " atualizado #para " +
                                        VersaoVardelN,
                                    "S");
@@ -114,7 +137,7 @@ void TKvmNet::ChecaCamposVardelN() {
                                 : existe && TamanhoCampo < checagem.TamanhoMinimo;
         if (!aplica) continue;
         for (const char* comando : checagem.Comandos)
-            if (comando) ExecuteSQL(comando);
+            if (comando) NoComando(comando, [&] { ExecuteSQL(comando); });
     }
 }
 

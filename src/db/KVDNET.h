@@ -16,8 +16,9 @@ public:
 
     // Opens the portal with VardelN.INI, `arquivoNet` and `senhaNet`; when it opened, runs the
     // dropped-in script file, the version check and the column list. A statement of the
-    // column list that fails is raised (ErroBanco): the portal is not in the shape the export
-    // needs.
+    // version check or of the column list that fails is raised (ErroBanco, its message
+    // naming the statement): the portal is not in the shape the export needs. An open that
+    // fails is not raised (SGDBVardelN stays closed, the reason in ErroVardelN).
     void ConectarVardelN(const LocalBanco& local, const std::string& senhaNet);
     void DesconectarVardelN();
 
@@ -29,6 +30,8 @@ public:
     bool ExisteCampoNaTabela(const std::string& banco, const std::string& tabela,
                              const std::string& coluna, const std::string& chave);
 
+    // Runs the script file, then renames it to .OLD; a file that cannot be read is raised
+    // (ErroArquivo) and stays where it is for the next open.
     void ChecarScripts(const std::string& nomeArquivo);
     void ExecutarKvSQL(const std::string& nomeArquivo);
     void RenomearArqSQL(const std::string& nomeArquivo);

@@ -7,6 +7,19 @@
 
 namespace kv {
 
+std::string NomeBanco(const std::string& codigo) {
+    struct Nome {
+        const char* Codigo;
+        const char* Texto;  // UTF-8 source text
+    };
+    static constexpr Nome Nomes[] = {{BancoDados, "banco de dados da folha (VardelD)"},
+                                     {BancoParametros, "banco de parâmetros da folha (VardelP)"},
+                                     {BancoPortal, "portal (VardelN)"}};
+    for (const auto& n : Nomes)
+        if (codigo == n.Codigo) return cp1252(n.Texto);
+    return codigo;
+}
+
 void CarregaParametros(Conexao& conexao, const std::string& pasta, const std::string& arquivoIni,
                        const AjustesLocais& ajustes) {
     auto lista = ParametrosConexao::DoArquivo(pasta + plataforma::kSeparador + arquivoIni);
@@ -30,8 +43,8 @@ bool TentaAbrir(Conexao& conexao, std::string& ultimoErro) {
 
 TKvmdad::TKvmdad(Mensagens& mensagens, const AjustesLocais& ajustes)
     : mensagens_(mensagens), ajustes_(ajustes) {
-    for (Dataset* d : {&kvwnet, &kvwgerG, &kvxtab, &kvtxxx}) d->Vincula(SGDBVardelD);
-    kvtpar.Vincula(SGDBVardelP);
+    for (Dataset* d : {&kvwnet, &kvwgerG, &kvxtab, &kvtxxx}) d->Vincula(SGDBVardelD, BancoDados);
+    kvtpar.Vincula(SGDBVardelP, BancoParametros);
 }
 
 void TKvmdad::ConectarVardelD(const LocalBanco& local) {
@@ -59,7 +72,12 @@ void TKvmdad::DesconectarVardelP() { SGDBVardelP.Fechar(); }
 void TKvmdad::ExecuteSQL(const std::string& comando) {
     if (comando.empty()) return;
     if (!SQLQuery) throw ErroBanco(cp1252("Comando sem conexão: ") + comando);
-    SQLQuery->Executar(comando);
+    try {
+        SQLQuery->Executar(comando);
+    } catch (ErroBanco& e) {
+        e.DefineBanco(SQLQuery == &SGDBVardelP ? BancoParametros : BancoDados);
+        throw;
+    }
 }
 
 void TKvmdad::ExSQLVardelD(const std::string& comando) {

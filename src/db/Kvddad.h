@@ -11,6 +11,14 @@ namespace kv {
 
 class Mensagens;
 
+// The three databases as errors, reports and the run journal name them.
+inline constexpr const char* BancoDados = "VardelD";       // payroll data
+inline constexpr const char* BancoParametros = "VardelP";  // payroll parameters
+inline constexpr const char* BancoPortal = "VardelN";      // the portal
+// The database for an operator ("banco de dados da folha (VardelD)" ...), Windows-1252; an
+// unknown code as it is.
+std::string NomeBanco(const std::string& codigo);
+
 // Where a connection's files are: the program folder (parameter files), the client library
 // named by ARQDLL (empty: the built-in one) and the database itself.
 struct LocalBanco {

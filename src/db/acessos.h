@@ -201,8 +201,6 @@ class Acesso : public Dataset {
           membro_(m) {}
 
     acessos::Membro Membro() const { return membro_; }
-    // Column of the current row, as text (empty when the cursor holds no rows).
-    const std::string& Campo(std::string_view nome) const { return cursor.Campo(nome); }
 
   private:
     acessos::Membro membro_;

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "db/fb_conexao.h"
 #include "support/texto.h"
@@ -17,14 +19,35 @@ public:
     const std::string& Nome() const { return nome_; }
     const std::string& SqlPadrao() const { return sqlPadrao_; }
 
-    void Vincula(Conexao& conexao) { conexao_ = &conexao; }
+    // `banco`: the database's code (BancoDados ...), given to the errors of this dataset's
+    // selects and columns.
+    void Vincula(Conexao& conexao, std::string banco = {}) {
+        conexao_ = &conexao;
+        banco_ = std::move(banco);
+    }
     Conexao* SQLConnection() const { return conexao_; }
+    const std::string& Banco() const { return banco_; }
 
     bool Active() const { return cursor.Aberto(); }
     // Runs CommandText on the bound connection and holds every row.
     void Open() {
         if (!conexao_) throw ErroCursor(cp1252("Consulta ") + nome_ + cp1252(" sem conexão com o banco de dados"));
-        cursor = conexao_->Selecionar(CommandText, opcoes);
+        try {
+            cursor = conexao_->Selecionar(CommandText, opcoes);
+        } catch (ErroBanco& e) {
+            e.DefineBanco(banco_);
+            throw;
+        }
+    }
+    // Column of the current row, as text (empty when the cursor holds no rows); a column the
+    // select does not have raises ErroCursor naming this dataset's database.
+    const std::string& Campo(std::string_view nome) const {
+        try {
+            return cursor.Campo(nome);
+        } catch (ErroCursor& e) {
+            e.DefineBanco(banco_);
+            throw;
+        }
     }
     void Close() { cursor.Fechar(); }
 
@@ -41,6 +64,7 @@ private:
     std::string nome_;
     std::string sqlPadrao_;
     Conexao* conexao_ = nullptr;
+    std::string banco_;
 
 public:
     std::string CommandText;

@@ -35,6 +35,15 @@ class Sessao;
 class ErroCursor : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
+
+    // Which database the cursor's rows came from ("VardelD" ..., empty when unknown).
+    const std::string& Banco() const { return banco_; }
+    void DefineBanco(const std::string& banco) {
+        if (banco_.empty()) banco_ = banco;
+    }
+
+  private:
+    std::string banco_;
 };
 
 enum class TipoColuna {

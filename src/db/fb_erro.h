@@ -28,10 +28,18 @@ class ErroBanco : public std::runtime_error {
     // long, a missing table or column): the connection itself is still good.
     bool RecusaDoBanco() const { return codigo_ != 0 && !ConexaoPerdida(); }
 
+    // Which database raised it ("VardelD" ..., set by the layer that knows, on the way up;
+    // empty when unknown).
+    const std::string& Banco() const { return banco_; }
+    void DefineBanco(const std::string& banco) {
+        if (banco_.empty()) banco_ = banco;
+    }
+
   private:
     long sqlcode_;
     std::string sqlstate_;
     long codigo_;
+    std::string banco_;
 };
 
 }  // namespace kv

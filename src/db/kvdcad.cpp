@@ -5,7 +5,7 @@
 namespace kv {
 
 TKvmCad::TKvmCad(TKvmdad& kvmdad, Mensagens& mensagens) : mensagens_(mensagens) {
-    for (Acesso* a : todos_) a->Vincula(kvmdad.SGDBVardelD);
+    for (Acesso* a : todos_) a->Vincula(kvmdad.SGDBVardelD, BancoDados);
 }
 
 void TKvmCad::Acessa(Acesso& a, short op, std::initializer_list<std::string_view> chaves,

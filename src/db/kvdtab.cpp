@@ -5,7 +5,7 @@
 namespace kv {
 
 TKvmTab::TKvmTab(TKvmdad& kvmdad, Mensagens& mensagens) : mensagens_(mensagens) {
-    for (Acesso* a : todos_) a->Vincula(kvmdad.SGDBVardelD);
+    for (Acesso* a : todos_) a->Vincula(kvmdad.SGDBVardelD, BancoDados);
 }
 
 void TKvmTab::Acessa(Acesso& a, short op, std::initializer_list<std::string_view> chaves,

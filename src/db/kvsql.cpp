@@ -1,15 +1,57 @@
 #include "db/kvsql.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <memory>
+#include <sstream>
 
+#include "support/arquivos.h"
 #include "support/texto.h"
 #include "support/xxumsg.h"
 
 namespace kv {
 
 namespace {
+
+// Why a file could not be read, in the operator's words.
+std::string Motivo(int erro) {
+    struct Texto {
+        int Erro;
+        const char* Motivo;  // UTF-8 source text
+    };
+    static constexpr Texto Textos[] = {
+        {EACCES, "sem permissão de leitura"},   {EPERM, "sem permissão de leitura"},
+        {EISDIR, "é uma pasta"},                {ENOENT, "não encontrado"},
+        {EBUSY, "em uso por outro programa"},   {ETXTBSY, "em uso por outro programa"},
+        {EAGAIN, "em uso por outro programa"},  {EIO, "erro de leitura do disco"},
+    };
+    for (const auto& t : Textos)
+        if (t.Erro == erro) return cp1252(t.Motivo);
+    return "erro " + std::to_string(erro);
+}
+
+// The whole script. A file that is there but cannot be read is an error naming it and the
+// reason: read as empty, it would be renamed with its statements never run.
+std::string LeScript(const std::string& caminho) {
+    const auto falha = [&](int erro) {
+        return ErroArquivo(cp1252("Não foi possível ler o arquivo de script ") + caminho + " (" +
+                               Motivo(erro) + ")",
+                           caminho);
+    };
+    std::error_code e;
+    if (std::filesystem::is_directory(caminho, e)) throw falha(EISDIR);
+    errno = 0;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(caminho.c_str(), "rb"),
+                                                      &std::fclose);
+    if (!f) throw falha(errno);
+    std::string conteudo;
+    char buffer[8192];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0;)
+        conteudo.append(buffer, n);
+    if (std::ferror(f.get())) throw falha(errno);
+    return conteudo;
+}
 
 bool Executa(AlvoScript& alvo, const std::string& comando) {
     try {
@@ -27,8 +69,9 @@ void ExecutarKvSQL(const std::string& caminho, bool scriptsHabilitados, AlvoScri
     bool alvoSelecionado = false;
     alvo.VinculaPortal();
 
-    std::ifstream arquivo(caminho, std::ios::binary);
-    if (!arquivo) return;
+    std::error_code existe;
+    if (!std::filesystem::exists(caminho, existe)) return;
+    std::istringstream arquivo(LeScript(caminho));
 
     const std::string falha = cp1252("Não foi possível executar#");
     std::string comando;

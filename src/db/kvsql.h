@@ -22,7 +22,8 @@ public:
 
 // Runs the script file at `caminho` (nothing when it does not exist). Statements run only
 // when `scriptsHabilitados` and a target directive was seen; a failing one is reported through
-// `mensagens` and the runner goes on.
+// `mensagens` and the runner goes on. A file that is there but cannot be read raises
+// ErroArquivo naming it and the reason, before any statement runs.
 void ExecutarKvSQL(const std::string& caminho, bool scriptsHabilitados, AlvoScript& alvo,
                    Mensagens& mensagens);
 

@@ -51,11 +51,11 @@ std::string Exportacao::Texto_Alfa(const std::string& valor) {
 }
 
 const std::string& Exportacao::CampoVardelD(const std::string& coluna) const {
-    return Kvmdad.kvxtab.cursor.Campo(coluna);
+    return Kvmdad.kvxtab.Campo(coluna);
 }
 
 const std::string& Exportacao::CampoNet(const std::string& coluna) const {
-    return KvmNet.kvtnet.cursor.Campo(coluna);
+    return KvmNet.kvtnet.Campo(coluna);
 }
 
 void Exportacao::MostraRegistro(const std::string& descricao) {

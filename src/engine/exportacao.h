@@ -134,14 +134,18 @@ public:
     void TrataLinha(const std::function<void()>& trata, bool sempreExclui);
     void CopiaChaves(int chaves);
 
-    // ---- records the portal refused ----
-    // A record whose statement the portal refused (a value too long for its column, a
-    // constraint, a missing column) keeps its queue row and is reported; the run goes on with
-    // the next rows. A lost connection still ends the run.
+    // ---- records a database refused ----
+    // A record whose statement a database refused (a value too long for its column, a
+    // constraint, a missing table or column, on the portal or on the payroll side) keeps its
+    // queue row and is reported with the database; the run goes on with the next rows. A lost
+    // connection still ends the run.
     struct FalhaRegistro {
         std::string Tabela;
         std::string Condicao;
         std::string Mensagem;
+        std::string Banco;  // the database that refused it ("VardelD" ...), empty when unknown
+        // "Recusado pelo <database>: <table> <key>: <message>" (Windows-1252).
+        std::string Descricao() const;
     };
     std::vector<FalhaRegistro> Falhas;
     // Told of each refusal as it happens (the run journal).

@@ -76,19 +76,27 @@ void Exportacao::CopiaChaves(int chaves) {
     if (chaves >= 2) ctx.Codigo2 = fila.Campo("CODIG2");
 }
 
+std::string Exportacao::FalhaRegistro::Descricao() const {
+    return (Banco.empty() ? std::string("Recusado") : "Recusado pelo " + NomeBanco(Banco)) + ": " +
+           Tabela + " " + Condicao + ": " + Mensagem;
+}
+
 bool Exportacao::ProtegeRegistro(const std::function<void()>& trata) {
     std::string mensagem;
+    std::string banco;
     try {
         trata();
         return true;
     } catch (const ErroBanco& e) {
         if (!e.RecusaDoBanco()) throw;
         mensagem = e.what();
+        banco = e.Banco();
     } catch (const ErroCursor& e) {
         // A column the mapping needs is missing from a table.
         mensagem = e.what();
+        banco = e.Banco();
     }
-    Falhas.push_back({ctx.TabelaNet, ctx.CondicaoWhere, mensagem});
+    Falhas.push_back({ctx.TabelaNet, ctx.CondicaoWhere, mensagem, banco});
     if (AoRecusar) AoRecusar(Falhas.back());
     ctx.ExcluiFila = false;
     return false;

@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include "gui/janela_principal.h"
 #include "gui/texto_qt.h"
 
 namespace kv {
@@ -147,11 +148,28 @@ ApresentadorQt::ApresentadorQt()
 
 ApresentadorQt::~ApresentadorQt() = default;
 
-void ApresentadorQt::DefineJanela(QWidget* janela) {
+void ApresentadorQt::DefineJanela(JanelaPrincipal* janela) {
     janela_ = janela;
+    if (janela != nullptr) {
+        connect(janela, &JanelaPrincipal::Saindo, this, &ApresentadorQt::Encerra);
+        connect(janela, &JanelaPrincipal::Encerrado, this, &ApresentadorQt::Encerra);
+    }
+}
+
+void ApresentadorQt::Encerra() {
+    encerrando_ = true;
+    std::vector<DialogoMensagem*> abertos = extras_;
+    abertos.push_back(msg1_.get());
+    abertos.push_back(msg2_.get());
+    for (DialogoMensagem* d : abertos)
+        if (d->isVisible()) d->reject();
 }
 
 void ApresentadorQt::Apresenta(TipoDialogo tipo, const std::string& texto, std::string& resposta) {
+    if (encerrando_) {
+        console_.Apresenta(tipo, texto, resposta);
+        return;
+    }
     if (QThread::currentThread() == thread()) {
         ApresentaAqui(tipo, texto, resposta);
         return;
@@ -163,11 +181,32 @@ void ApresentadorQt::Apresenta(TipoDialogo tipo, const std::string& texto, std::
 
 void ApresentadorQt::ApresentaAqui(TipoDialogo tipo, const std::string& texto,
                                    std::string& resposta) {
-    DialogoMensagem& dialogo =
-        tipo == TipoDialogo::Confirmacao ? static_cast<DialogoMensagem&>(*msg1_) : *msg2_;
-    dialogo.Exibe(texto, resposta);
-    // Like any dialog closing over it, the window becomes active again.
-    if (janela_ && janela_->isVisible() && !janela_->isMinimized()) janela_->activateWindow();
+    // Asked from the run's thread just before the program began to end.
+    if (encerrando_) {
+        console_.Apresenta(tipo, texto, resposta);
+        return;
+    }
+    DialogoMensagem* dialogo =
+        tipo == TipoDialogo::Confirmacao ? static_cast<DialogoMensagem*>(msg1_.get()) : msg2_.get();
+    // The dialog is still waiting for an earlier answer (a message of the run while the window
+    // shows one of its own): this one gets a dialog of its own, or it would return unseen.
+    std::unique_ptr<DialogoMensagem> outro;
+    if (dialogo->isVisible()) {
+        if (tipo == TipoDialogo::Confirmacao)
+            outro = std::make_unique<Txxfmsg1>();
+        else
+            outro = std::make_unique<Txxfmsg2>();
+        dialogo = outro.get();
+        extras_.push_back(dialogo);
+    }
+    dialogo->Exibe(texto, resposta);
+    std::erase(extras_, dialogo);
+    // Like any dialog closing over it, the window becomes active again, and its activation
+    // sequence runs before the caller sees the answer.
+    if (janela_ && janela_->isVisible() && !janela_->isMinimized()) {
+        janela_->activateWindow();
+        janela_->DialogoFechado();
+    }
 }
 
 }  // namespace kv

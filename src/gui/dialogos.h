@@ -4,8 +4,10 @@
 #include <QDialog>
 #include <QPointer>
 #include <QStyle>
+#include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "support/xxumsg.h"
 
@@ -70,6 +72,8 @@ protected:
     void Ativa() override;
 };
 
+class JanelaPrincipal;
+
 // Shows the dialogs on the GUI thread; a caller on another thread (the run) waits for the
 // answer.
 class ApresentadorQt : public QObject, public Apresentador {
@@ -81,18 +85,28 @@ public:
 
     void Apresenta(TipoDialogo tipo, const std::string& texto, std::string& resposta) override;
 
-    // The window the dialogs belong to: it gets the focus back when a dialog closes.
-    void DefineJanela(QWidget* janela);
+    // The window the dialogs belong to: it gets the focus back when a dialog closes. When it
+    // is leaving the program, the dialogs stop waiting for answers (Encerra).
+    void DefineJanela(JanelaPrincipal* janela);
 
     Txxfmsg1& Confirmacao() { return *msg1_; }
     Txxfmsg2& Mensagem() { return *msg2_; }
+
+public slots:
+    // The program is ending: a dialog on screen closes with its default answer, and later
+    // messages go to stderr with the default answer, so that no run waits on one.
+    void Encerra();
 
 private:
     void ApresentaAqui(TipoDialogo tipo, const std::string& texto, std::string& resposta);
 
     std::unique_ptr<Txxfmsg1> msg1_;
     std::unique_ptr<Txxfmsg2> msg2_;
-    QPointer<QWidget> janela_;
+    // Dialogs made for a message while the shared one of its kind was still open.
+    std::vector<DialogoMensagem*> extras_;
+    QPointer<JanelaPrincipal> janela_;
+    std::atomic<bool> encerrando_{false};
+    ApresentadorConsole console_{stderr};
 };
 
 }  // namespace kv

@@ -21,6 +21,7 @@ void ExecutorQt::Executa(std::function<void()> trabalho, std::function<void()> c
             thread_->wait();
             thread_.reset();
             fim();
+            emit Concluido();
         },
         Qt::QueuedConnection);
     thread_->start();

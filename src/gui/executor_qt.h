@@ -21,6 +21,10 @@ public:
     void Executa(std::function<void()> trabalho, std::function<void()> conclusao);
     bool Ocupado() const { return thread_ != nullptr; }
 
+signals:
+    // A run's conclusion has run.
+    void Concluido();
+
 private:
     std::unique_ptr<QThread> thread_;
 };

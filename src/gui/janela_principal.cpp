@@ -32,9 +32,6 @@ namespace kv {
 
 namespace {
 
-// Property of a dialog: it was opened while the activation sequence ran.
-constexpr const char* DaAtivacao = "kvDaAtivacao";
-
 QColor ParaQColor(Cor c) {
     return QColor(c.R, c.G, c.B);
 }
@@ -555,34 +552,29 @@ void JanelaPrincipal::Reapareceu() {
 // ---- window events ----
 
 bool JanelaPrincipal::event(QEvent* evento) {
-    if (evento->type() == QEvent::WindowActivate && !fechando_) {
+    // Only the first show and a show after the window was hidden or minimised activate it
+    // here (a dialog of the program closing over it does, in DialogoFechado). Coming back from
+    // another program is no activation: it would revert unsaved edits and open the payroll
+    // database each time.
+    if (evento->type() == QEvent::WindowActivate && !fechando_ && ativacaoPendente_) {
         ativacaoPendente_ = false;
-        const QWidget* antes = anterior_;
-        // A message of the activation itself, once closed, gives the activation back: running
-        // the sequence again would show the message again, forever for a missing file.
-        const bool voltaDaMensagem =
-            antes != nullptr && antes != this && antes->property(DaAtivacao).toBool();
-        if (!voltaDaMensagem) modelo_.FormActivate();  // does nothing while it already runs
-    } else if (evento->type() == QEvent::WindowDeactivate) {
-        ativacaoPendente_ = true;
+        modelo_.FormActivate();
     }
     return QMainWindow::event(evento);
+}
+
+void JanelaPrincipal::DialogoFechado() {
+    if (fechando_ || !isVisible() || isMinimized()) return;
+    // Here, before the caller of the dialog goes on: "Sim" on the confirmation must have
+    // reverted unsaved edits before the run starts. A message of the activation itself does
+    // nothing (the sequence is still running).
+    ativacaoPendente_ = false;
+    modelo_.FormActivate();
 }
 
 bool JanelaPrincipal::eventFilter(QObject* objeto, QEvent* evento) {
     if (!objeto->isWidgetType()) return false;
     auto* w = static_cast<QWidget*>(objeto);
-    if (evento->type() == QEvent::WindowActivate && w->isWindow()) {
-        // Which window had the activation before: the window's own handler runs after this.
-        anterior_ = atual_;
-        atual_ = w;
-        return false;
-    }
-    if (evento->type() == QEvent::Show && w->isWindow() && w != this) {
-        // A dialog opened by the activation sequence.
-        w->setProperty(DaAtivacao, modelo_.Ativando());
-        return false;
-    }
     if (evento->type() == QEvent::FocusOut && w->window() == this &&
         qobject_cast<QLineEdit*>(w) != nullptr) {
         SaiuDoCampo(static_cast<QLineEdit*>(w), static_cast<QFocusEvent*>(evento)->reason());
@@ -603,11 +595,14 @@ bool JanelaPrincipal::eventFilter(QObject* objeto, QEvent* evento) {
         return true;
     }
     // The key filter of a field sees each typed character, as the field's key-press handler
-    // would (no character for Delete or the arrows).
+    // would: no character for Delete or the arrows, and Tab, Esc and the other control keys
+    // are navigation, never typed (backspace, which erases, is judged like a character).
     if (modelo_.Passos.TeclaCampo && qobject_cast<QLineEdit*>(w) != nullptr &&
         tecla->text().size() == 1 && tecla->key() != Qt::Key_Delete) {
         const std::string caractere = DoQt(tecla->text());
-        if (caractere.size() == 1 &&
+        const auto c = caractere.empty() ? 0 : static_cast<unsigned char>(caractere[0]);
+        const bool digitado = c == '\b' || (c >= 0x20 && c != 0x7F);
+        if (caractere.size() == 1 && digitado &&
             !modelo_.Passos.TeclaCampo(w->objectName().toStdString(), caractere[0]))
             return true;
     }
@@ -643,18 +638,28 @@ void JanelaPrincipal::changeEvent(QEvent* evento) {
     QMainWindow::changeEvent(evento);
     if (evento->type() != QEvent::WindowStateChange) return;
     const auto antes = static_cast<QWindowStateChangeEvent*>(evento)->oldState();
+    if (isMinimized()) ativacaoPendente_ = true;
     if ((antes & Qt::WindowMinimized) && !isMinimized() && isVisible()) Reapareceu();
 }
 
 void JanelaPrincipal::hideEvent(QHideEvent* evento) {
     QMainWindow::hideEvent(evento);
+    // Shown again later, it is activated again.
+    ativacaoPendente_ = true;
     if (!evento->spontaneous() && !fechando_) modelo_.SetVisivel(false);
 }
 
 void JanelaPrincipal::closeEvent(QCloseEvent* evento) {
+    if (!modelo_.Fechado()) modelo_.BtSaidaClick();
+    if (!modelo_.Fechado()) {
+        // A run is in progress: it stops after the row in hand and concludes; the model then
+        // closes the window for good.
+        evento->ignore();
+        emit Saindo();
+        return;
+    }
     fechando_ = true;
     Timer1->stop();
-    if (!modelo_.Fechado()) modelo_.BtSaidaClick();
     evento->accept();
     emit Encerrado();
 }

@@ -39,6 +39,10 @@ public:
     // The "Histórico" page (the run journal).
     PaginaHistorico* Historico() const { return historico_; }
 
+    // A dialog of the program has just closed over the window (called before its caller
+    // goes on): the activation sequence runs, when the window is on screen.
+    void DialogoFechado();
+
 public slots:
     // A click on the notification-area icon.
     void MostraDaBandeja();
@@ -46,6 +50,9 @@ public slots:
 signals:
     // BtSaida or the title-bar close: the program ends.
     void Encerrado();
+    // The window was closed during a run: the program ends when the run has concluded, and
+    // nothing may wait for an answer meanwhile.
+    void Saindo();
 
 protected:
     bool event(QEvent* evento) override;
@@ -85,11 +92,8 @@ private:
     QTabWidget* Pagina = nullptr;
     QTimer* Timer1 = nullptr;
     QSystemTrayIcon* CoolTrayIcon1 = nullptr;
-    // The window of the program that has the activation, and the one that had it before.
-    QPointer<QWidget> atual_;
-    QPointer<QWidget> anterior_;
-    // The window was left (hidden, minimised, another window active) and not activated since.
-    bool ativacaoPendente_ = false;
+    // Not activated since it was first shown, or since it was hidden or minimised.
+    bool ativacaoPendente_ = true;
     bool fechando_ = false;
     // The run journal: the "Histórico" page and the last run's outcome on "Principal".
     PaginaHistorico* historico_ = nullptr;

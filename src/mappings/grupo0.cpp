@@ -87,8 +87,8 @@ void Grupo0::Atualizar_KVXPAR(const std::string& identi, const std::string& codi
     if (resultado != "OK") return;
 
     // The portal row takes the code as the parameter database spells it.
-    const std::string par = dad.kvtpar.cursor.Campo("CODIGO");
-    const std::string descri = dad.kvtpar.cursor.Campo("DESCRI");
+    const std::string par = dad.kvtpar.Campo("CODIGO");
+    const std::string descri = dad.kvtpar.Campo("DESCRI");
     ctx_.DescricaoRegistro = par + " " + descri;
     ctx_.CondicaoWhere = Exportacao::Condicao({{"CODIGO", par}});
     x_.Checa_registro_KvNet();

@@ -190,7 +190,7 @@ void Grupo1::Trata_KVTESC() {
     TKvmdad& dad = x_.Kvmdad;
     dad.abre_kvwgerG();
     auto inform = [&dad](const char* identi) {
-        return dad.kvwgerG.cursor.Locate("IDENTI", {identi}) ? dad.kvwgerG.cursor.Campo("INFORM1")
+        return dad.kvwgerG.cursor.Locate("IDENTI", {identi}) ? dad.kvwgerG.Campo("INFORM1")
                                                             : std::string();
     };
     x_.Monta_CmdSQL2(ler_inform(inform("SYSCLI1"), "NOMCLI"), "NOMESC");

@@ -25,6 +25,7 @@ Agente::Agente(Relogio& relogio, Mensagens& mensagens, std::string pastaPrograma
     Agenda.IniciaAtualizacao = [this] { Atualizacao.Atualiza_NET(true); };
     Janela.Passos.Botoes["BtAtualizar"] = [this] { Atualizacao.BtAtualizarClick(); };
     Janela.Passos.Botoes["BtCancelar"] = [this] { Atualizacao.BtCancelarClick(); };
+    Janela.Passos.PedeParada = [this] { Atualizacao.PedeParada(); };
     Janela.Passos.Checa_Nome_ArqNet = [this] { Conexoes.Checa_Nome_ArqNet(); };
     Janela.Passos.inicializa_EXPWEBFolhas = [this] { Atualizacao.inicializa_EXPWEBFolhas(); };
 
@@ -33,7 +34,7 @@ Agente::Agente(Relogio& relogio, Mensagens& mensagens, std::string pastaPrograma
     Atualizacao.Eventos.Acompanha(Janela);
     Atualizacao.Eventos.Observa(&Diario);
     Export.AoRecusar = [this](const Exportacao::FalhaRegistro& f) {
-        Atualizacao.Eventos.Recusa({}, f.Tabela, f.Condicao, f.Mensagem);
+        Atualizacao.Eventos.Recusa(f.Banco, f.Tabela, f.Condicao, f.Mensagem);
     };
 }
 

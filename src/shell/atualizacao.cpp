@@ -1,5 +1,10 @@
 #include "shell/atualizacao.h"
 
+#include <atomic>
+#include <memory>
+#include <stdexcept>
+#include <utility>
+
 #include "engine/exportacao.h"
 #include "shell/conexoes.h"
 #include "shell/kvuini.h"
@@ -21,6 +26,20 @@ const std::string& TextoFalha() {
 
 }  // namespace
 
+const std::string& TextoResultado(ResultadoAtualizacao r) {
+    static const std::string cancelada = cp1252("Atualização cancelada");
+    static const std::string nenhum;
+    switch (r) {
+        case ResultadoAtualizacao::OK: return TextoOK();
+        case ResultadoAtualizacao::Falha:
+        case ResultadoAtualizacao::Erro:
+        case ResultadoAtualizacao::Recusas: return TextoFalha();
+        case ResultadoAtualizacao::Cancelada: return cancelada;
+        case ResultadoAtualizacao::Nenhum: break;
+    }
+    return nenhum;
+}
+
 AtualizacaoNet::AtualizacaoNet(Tkvfini& janela, ConexoesAgente& conexoes, Exportacao& exportacao)
     : Executa([](std::function<void()> trabalho, std::function<void()> conclusao) {
           trabalho();
@@ -39,11 +58,19 @@ void AtualizacaoNet::BtAtualizarClick() {
 
 void AtualizacaoNet::BtCancelarClick() { exportacao_.ctx.Cancelado = true; }
 
+void AtualizacaoNet::PedeParada() {
+    // In this order: a run that starts meanwhile sees the request when it clears Cancelado.
+    janela_.ParadaPedida = true;
+    exportacao_.ctx.Cancelado = true;
+}
+
 void AtualizacaoNet::Atualiza_NET(bool agendada) {
-    if (janela_.Executando) return;
+    if (janela_.Executando || janela_.ParadaPedida) return;
     Inicia();
     Eventos.Inicio(janela_.relogio.Agora(), agendada, janela_.ModoExecucao);
-    Executa([this] { Trabalha(); }, [this, agendada] { Conclui(agendada); });
+    auto apuracao = std::make_shared<Apuracao>();
+    Executa([this, apuracao] { *apuracao = Trabalha(); },
+            [this, agendada, apuracao] { Conclui(agendada, *apuracao); });
 }
 
 void AtualizacaoNet::Inicia() {
@@ -54,11 +81,18 @@ void AtualizacaoNet::Inicia() {
     janela_.Repintar();
     janela_.Executando = true;
     janela_.SetPagina(Tkvfini::Progresso);
+    // Locked from the first step to the last: leaving the window during the connections would
+    // leave the run without anyone to conclude it.
+    Trava(true);
     // Read here, on the window's side: the run works on copies from now on.
     janela_.ArquivoDados = janela_.EdArqDad.Text();
     janela_.ArquivoParametros = janela_.EdArqPar.Text();
     resultado_ = ResultadoAtualizacao::Nenhum;
     erro_.clear();
+    // Cleared when the run starts, before anything is opened: a stop or "Cancelar" from now
+    // on belongs to this run, also while the databases open.
+    exportacao_.ctx.Cancelado = false;
+    if (janela_.ParadaPedida) exportacao_.ctx.Cancelado = true;
     // The counts and refusals of the last run go with it: a run that cannot open a database
     // must not report them as its own.
     exportacao_.ctx.QtdeLidos = 0;
@@ -67,45 +101,66 @@ void AtualizacaoNet::Inicia() {
     exportacao_.Falhas.clear();
 }
 
-void AtualizacaoNet::Trabalha() {
+AtualizacaoNet::Apuracao AtualizacaoNet::Trabalha() {
+    const std::atomic<bool>& cancelado = exportacao_.ctx.Cancelado;
+    // A stop requested while a database opens is honoured as soon as the open returns.
+    const auto segue = [&] { return janela_.ConexoesOK && !cancelado; };
+    Apuracao d;
     bool exportou = false;
+    bool cancelada = false;
     try {
         janela_.ConexoesOK = true;
         janela_.LbVardelD.SetCaption(janela_.ArquivoDados);
         conexoes_.Abrir_VardelD();
-        if (janela_.ConexoesOK) {
+        if (segue()) {
+            // Which payrolls are published is read by every run: a list left empty by a
+            // failed activation, or read before a payroll was flagged, would drop the rows of
+            // published payrolls from the queue without exporting them.
+            exportacao_.ctx.FolhasExpWeb = LeFolhasExpWeb();
+        }
+        if (segue()) {
             janela_.LbVardelP.SetCaption(janela_.ArquivoParametros);
             conexoes_.Abrir_VardelP();
         }
-        if (janela_.ConexoesOK) {
+        if (segue()) {
             janela_.LbVardelN.SetCaption(janela_.ArquivoNet);
             conexoes_.Abrir_VardelN();
         }
-        if (janela_.ConexoesOK) {
+        if (cancelado) {
+            cancelada = true;
+        } else if (janela_.ConexoesOK) {
             Atualiza_Dados_Net();
             exportou = true;
         }
     } catch (const std::exception& e) {
-        erro_ = e.what();
+        d.Erro = e.what();
     } catch (...) {
-        erro_ = cp1252("erro desconhecido");
+        d.Erro = cp1252("erro desconhecido");
     }
     if (exportou && !exportacao_.Falhas.empty()) {
-        resultado_ = ResultadoAtualizacao::Recusas;
+        d.Resultado = ResultadoAtualizacao::Recusas;
         janela_.LbStatus.SetCaption(TextoFalha());
         janela_.LbStatus.SetColor(cores::Vermelho);
         janela_.LbStatus2.SetCaption(TextoFalha());
         janela_.LbStatus2.SetColor(cores::Vermelho);
     } else if (exportou) {
-        resultado_ = ResultadoAtualizacao::OK;
+        d.Resultado = ResultadoAtualizacao::OK;
         janela_.LbStatus.SetCaption(TextoOK());
         janela_.LbStatus.SetColor(cores::VerdeEscuro);
         janela_.LbStatus2.SetCaption(TextoOK());
         janela_.LbStatus2.SetColor(cores::VerdeEscuro);
+    } else if (cancelada && d.Erro.empty()) {
+        // Nothing was exported and every queue row waits: neither a success nor a failure.
+        d.Resultado = ResultadoAtualizacao::Cancelada;
+        const std::string& texto = TextoResultado(d.Resultado);
+        janela_.LbStatus.SetCaption(texto);
+        janela_.LbStatus.SetColor(cores::Preto);
+        janela_.LbStatus2.SetCaption(texto);
+        janela_.LbStatus2.SetColor(cores::Preto);
     } else {
         // A database that could not be opened, or an error that ended the export: the rows
         // not handled stay in the queue for the next run.
-        resultado_ = erro_.empty() ? ResultadoAtualizacao::Falha : ResultadoAtualizacao::Erro;
+        d.Resultado = d.Erro.empty() ? ResultadoAtualizacao::Falha : ResultadoAtualizacao::Erro;
         janela_.LbStatus.SetCaption(TextoFalha());
         janela_.LbStatus.SetColor(cores::Vermelho);
         janela_.LbStatus2.SetCaption(TextoFalha());
@@ -117,32 +172,42 @@ void AtualizacaoNet::Trabalha() {
     // Rows read by the record accessors belong to this run only: a later run must not export
     // values read now and find the portal "in step" with them.
     conexoes_.FechaCursores();
+
+    d.Recusas = exportacao_.Falhas.size();
+    if (!exportacao_.Falhas.empty()) {
+        d.PrimeiraRecusa = exportacao_.Falhas.front().Descricao();
+    }
+    return d;
 }
 
-void AtualizacaoNet::Conclui(bool agendada) {
+void AtualizacaoNet::Conclui(bool agendada, const Apuracao& apuracao) {
+    resultado_ = apuracao.Resultado;
+    erro_ = apuracao.Erro;
     janela_.Executando = false;
-    Eventos.Fim(resultado_, erro_, exportacao_.ctx, exportacao_.Falhas.size());
+    Trava(false);
+    Eventos.Fim(resultado_, erro_, exportacao_.ctx, apuracao.Recusas);
     try {
-        janela_.Salvar_ArqIni();
+        // Only the stamp: the timetable as shown may hold edits not saved, and the file may
+        // have been edited by hand during the run.
+        janela_.Grava_ULT();
     } catch (const std::exception& e) {
         janela_.mensagens.Mostra_Mensagem(
             cp1252("Falha ao gravar o arquivo de configuração#") + e.what(), "S");
     }
     if (janela_.Passos.Checa_Proxima_Atualizacao) janela_.Passos.Checa_Proxima_Atualizacao();
     if (agendada) janela_.SetPagina(Tkvfini::Principal);
-    if (resultado_ == ResultadoAtualizacao::Recusas) {
-        const auto& f = exportacao_.Falhas.front();
-        janela_.mensagens.Mostra_Mensagem(
-            std::to_string(exportacao_.Falhas.size()) +
-                cp1252(" registro(s) recusado(s) pelo portal ficaram na fila#") + f.Tabela + " " +
-                f.Condicao + ": " + f.Mensagem,
-            "S");
-    }
-    if (resultado_ == ResultadoAtualizacao::Erro)
-        janela_.mensagens.Mostra_Mensagem(cp1252("A atualização foi interrompida por um erro#") +
-                                              erro_,
+    if (apuracao.Resultado == ResultadoAtualizacao::Recusas) {
+        janela_.mensagens.Mostra_Mensagem(std::to_string(apuracao.Recusas) +
+                                              " registro(s) recusado(s) ficaram na fila#" +
+                                              apuracao.PrimeiraRecusa,
                                           "S");
+    }
+    if (apuracao.Resultado == ResultadoAtualizacao::Erro)
+        janela_.mensagens.Mostra_Mensagem(
+            cp1252("A atualização foi interrompida por um erro#") + apuracao.Erro, "S");
     if (AoConcluir) AoConcluir();
+    // The program was asked to end while this run went on: it ends now that the run is over.
+    if (janela_.SaidaPendente()) janela_.BtSaidaClick();
 }
 
 void AtualizacaoNet::inicializa_EXPWEBFolhas() {
@@ -150,10 +215,23 @@ void AtualizacaoNet::inicializa_EXPWEBFolhas() {
     if (!conexoes_.Kvmdad.SGDBVardelD.Aberta())
         throw std::runtime_error(cp1252("Não foi possível abrir ") + janela_.ArquivoDados + "#" +
                                  conexoes_.Kvmdad.ErroVardelD);
-    TKvmTab& tab = conexoes_.KvmTab;
-    std::string& folhas = exportacao_.ctx.FolhasExpWeb;
+    std::string folhas;
     try {
-        folhas.clear();
+        folhas = LeFolhasExpWeb();
+    } catch (...) {
+        conexoes_.Fechar_VardelD();
+        throw;
+    }
+    conexoes_.Fechar_VardelD();
+    exportacao_.ctx.FolhasExpWeb = std::move(folhas);
+}
+
+std::string AtualizacaoNet::LeFolhasExpWeb() {
+    TKvmTab& tab = conexoes_.KvmTab;
+    // Built apart and handed over whole: a reading that fails half-way never leaves a
+    // shortened list behind.
+    std::string folhas;
+    try {
         std::string resultado;
         tab.abre_kvtfol2();
         tab.acessa_kvtfol2(43, "", "", resultado);
@@ -163,13 +241,13 @@ void AtualizacaoNet::inicializa_EXPWEBFolhas() {
                 folhas += codfol + ",";
             tab.acessa_kvtfol2(41, "", "", resultado);
         }
-    } catch (...) {
+    } catch (const std::exception& e) {
         tab.fecha_kvtfol2();
-        conexoes_.Fechar_VardelD();
-        throw;
+        throw std::runtime_error(
+            cp1252("Não foi possível ler as folhas publicadas na web (KVTFOL): ") + e.what());
     }
     tab.fecha_kvtfol2();
-    conexoes_.Fechar_VardelD();
+    return folhas;
 }
 
 void AtualizacaoNet::Trava(bool travada) {
@@ -184,14 +262,7 @@ void AtualizacaoNet::Atualiza_Dados_Net() {
     ExportContext& ctx = exportacao_.ctx;
     exportacao_.Inicializa_Variaveis();
     exportacao_.Inicializa_Variaveis_NET();
-    Trava(true);
-    // Unlock whatever happens: an error must not leave the window locked.
-    struct Destrava {
-        AtualizacaoNet* self;
-        ~Destrava() { self->Trava(false); }
-    } destrava{this};
 
-    ctx.Cancelado = false;
     exportacao_.Falhas.clear();
     ctx.QtdeLidos = 0;
     ctx.QtdeAlterados = 0;

@@ -2,6 +2,7 @@
 // show the outcome, close the databases, save the configuration and compute the next run.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -19,7 +20,11 @@ enum class ResultadoAtualizacao {
     Falha,   // a database could not be opened: nothing exported
     Erro,    // an error ended the export part-way
     Recusas, // the export ran to its end, but the portal refused some records (kept queued)
+    Cancelada,  // "Cancelar" or a stop request before the export: nothing exported
 };
+
+// The status line of a run that ended so ("Atualização OK" ...), Windows-1252.
+const std::string& TextoResultado(ResultadoAtualizacao r);
 
 class AtualizacaoNet {
 public:
@@ -29,6 +34,9 @@ public:
     void BtAtualizarClick();
     // "Cancelar" (or Esc during a run): the queue loops stop at their next row.
     void BtCancelarClick();
+    // Leaving the program (from any thread): no run starts from now on, and the run in
+    // progress stops after the row in hand, or before its export when it has not begun it.
+    void PedeParada();
 
     // One complete run. With the default Executor it runs here and returns at its end; the
     // window gives an Executor that runs the export on a worker thread. `agendada`: started
@@ -36,14 +44,16 @@ public:
     void Atualiza_NET(bool agendada = false);
 
     // Rebuilds the list of payrolls published on the web (KVTFOL.EXPWEB "S"), at every
-    // activation.
+    // activation, for the window. Every run reads it again for itself. A list that cannot be
+    // read is not changed.
     void inicializa_EXPWEBFolhas();
 
     // The export part, called only when all three databases are open.
     void Atualiza_Dados_Net();
 
     // Runs `trabalho` (the part of the run that touches the databases), then `conclusao` on
-    // the caller's thread. The default runs both here, one after the other.
+    // the caller's thread. The default runs both here, one after the other. The window is
+    // locked (Esc is "Cancelar") from the start of the run to its conclusion.
     using Executor = std::function<void(std::function<void()> trabalho,
                                         std::function<void()> conclusao)>;
     Executor Executa;
@@ -58,10 +68,21 @@ public:
     EventosAtualizacao Eventos;
 
 private:
+    // How one run ended, handed from its work to its conclusion: each run concludes from its
+    // own outcome.
+    struct Apuracao {
+        ResultadoAtualizacao Resultado = ResultadoAtualizacao::Nenhum;
+        std::string Erro;
+        std::size_t Recusas = 0;
+        std::string PrimeiraRecusa;  // Exportacao::FalhaRegistro::Descricao
+    };
     void Inicia();
-    void Trabalha();
-    void Conclui(bool agendada);
+    Apuracao Trabalha();
+    void Conclui(bool agendada, const Apuracao& apuracao);
     void Trava(bool travada);
+    // The payroll codes whose EXPWEB is "S", each once ("01,90,"), read through the open
+    // payroll data connection.
+    std::string LeFolhasExpWeb();
 
     Tkvfini& janela_;
     ConexoesAgente& conexoes_;

@@ -1,6 +1,7 @@
 #include "shell/conexoes.h"
 
 #include <filesystem>
+#include <stdexcept>
 
 #include "shell/configuracao.h"
 #include "shell/kvuini.h"
@@ -72,10 +73,15 @@ void ConexoesAgente::Abrir_VardelN() {
     try {
         KvmNet.ConectarVardelN(Local(janela_.ArquivoNet), SenhaNet);
     } catch (const std::exception& e) {
-        // The portal opened but could not be brought to the shape the export needs: it is
-        // not usable for this run.
+        // The portal could not be reached is the silent case (above, through ErroVardelN).
+        // Here its parameter file is missing, or it opened but could not be brought to the
+        // shape the export needs: an error of the run like any other, which says what failed
+        // (a fault that recurs must not leave every run failing with nothing on screen).
         KvmNet.DesconectarVardelN();
         KvmNet.ErroVardelN = e.what();
+        Acende(janela_.StVardelN, false, KvmNet.ErroVardelN, janela_.ConexoesOK);
+        throw std::runtime_error(cp1252("Não foi possível preparar o banco do portal (VardelN): ") +
+                                 e.what());
     }
     Acende(janela_.StVardelN, KvmNet.SGDBVardelN.Aberta(), KvmNet.ErroVardelN, janela_.ConexoesOK);
 }

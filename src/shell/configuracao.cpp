@@ -128,6 +128,46 @@ void Tkvfini::Salvar_ArqIni() {
     Grava_Arquivo(Caminho_ArqIni(PastaPrograma), conteudo, DescricaoArqIni());
 }
 
+void Tkvfini::Grava_ULT() {
+    const std::string caminho = Caminho_ArqIni(PastaPrograma);
+    // Gone meanwhile: the settings the window holds are all there is to write.
+    if (!Existe_Arquivo(caminho)) {
+        Salvar_ArqIni();
+        return;
+    }
+    const std::string linhaUlt = "ULT=" + LbDataUltAtu.Caption() + " " + LbHoraUltAtu.Caption() +
+                                 " " + LbDiaSemUltAtu.Caption();
+    const std::string texto = Le_Arquivo(caminho, DescricaoArqIni());
+    // Every byte but the ULT lines stays as it is, line ends included.
+    std::string novo;
+    bool escrito = false;
+    std::size_t i = 0;
+    while (i < texto.size()) {
+        std::size_t fim = texto.find_first_of("\r\n", i);
+        if (fim == std::string::npos) fim = texto.size();
+        std::size_t proxima = fim;
+        if (proxima < texto.size() && texto[proxima] == '\r') ++proxima;
+        if (proxima < texto.size() && texto[proxima] == '\n' &&
+            (proxima == fim || texto[fim] == '\r'))
+            ++proxima;
+        const std::string_view linha(texto.data() + i, fim - i);
+        const auto l = Interpreta_Linha(linha);
+        if (l && l->Chave == "ULT") {
+            novo += UmaLinha(linhaUlt);
+            escrito = true;
+        } else {
+            novo.append(linha);
+        }
+        novo.append(texto, fim, proxima - fim);
+        i = proxima;
+    }
+    if (!escrito) {
+        if (!novo.empty() && novo.back() != '\n' && novo.back() != '\r') novo += "\r\n";
+        novo += UmaLinha(linhaUlt) + "\r\n";
+    }
+    Grava_Arquivo(caminho, novo, DescricaoArqIni());
+}
+
 void Tkvfini::Ler_ArqGru() {
     // The path is used as the field holds it.
     for (const auto& l : Le_Linhas_Configuracao(EdIdeGru.Text(), DescricaoArqGru)) {

@@ -20,6 +20,8 @@ Desfecho DesfechoDe(ResultadoAtualizacao r, bool cancelada) {
             return Desfecho::BancoIndisponivel;
         case ResultadoAtualizacao::Recusas:
             return Desfecho::Recusas;
+        case ResultadoAtualizacao::Cancelada:
+            return Desfecho::CanceladaAntes;
         case ResultadoAtualizacao::Erro:
         case ResultadoAtualizacao::Nenhum:
             break;

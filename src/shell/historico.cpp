@@ -33,10 +33,11 @@ struct NomeDesfecho {
     const char* Codigo;  // in the journal's end line
     const char* Texto;   // shown (UTF-8 source text)
 };
-constexpr std::array<NomeDesfecho, 7> Desfechos{{
+constexpr std::array<NomeDesfecho, 8> Desfechos{{
     {Desfecho::EmAndamento, "", "Em andamento"},
     {Desfecho::OK, "OK", "OK"},
     {Desfecho::Cancelada, "CANCELADA", "Cancelada"},
+    {Desfecho::CanceladaAntes, "CANCELADA_ANTES", "Cancelada antes de exportar"},
     {Desfecho::BancoIndisponivel, "BANCO_INDISPONIVEL", "Banco indisponível"},
     {Desfecho::Erro, "ERRO", "Erro"},
     {Desfecho::Recusas, "RECUSAS", "Registros recusados"},
@@ -135,6 +136,7 @@ bool ExecucaoRegistrada::Falhou() const {
         case Desfecho::EmAndamento:
         case Desfecho::OK:
         case Desfecho::Cancelada:
+        case Desfecho::CanceladaAntes:
             break;
     }
     return false;
@@ -319,6 +321,9 @@ std::string ResumoExecucao(const ExecucaoRegistrada& e) {
         case Desfecho::Cancelada:
             status = cp1252("Atualização OK");
             break;
+        case Desfecho::CanceladaAntes:
+            status = cp1252("Atualização cancelada");
+            break;
         case Desfecho::BancoIndisponivel:
         case Desfecho::Erro:
         case Desfecho::Recusas:
@@ -332,7 +337,9 @@ std::string ResumoExecucao(const ExecucaoRegistrada& e) {
 }
 
 Cor CorExecucao(const ExecucaoRegistrada& e) {
-    if (e.desfecho == Desfecho::EmAndamento) return cores::Preto;
+    // As the status line shows them: a run stopped before its export is neither.
+    if (e.desfecho == Desfecho::EmAndamento || e.desfecho == Desfecho::CanceladaAntes)
+        return cores::Preto;
     return e.Falhou() ? cores::Vermelho : cores::VerdeEscuro;
 }
 

@@ -34,7 +34,8 @@ enum class Gatilho {
 enum class Desfecho {
     EmAndamento,        // started and still going (in some process)
     OK,                 // "Atualização OK"
-    Cancelada,          // "Atualização OK" after "Cancelar" or a stop request
+    Cancelada,          // "Atualização OK" after "Cancelar" or a stop request during the export
+    CanceladaAntes,     // "Atualização cancelada": stopped before the export, nothing exported
     BancoIndisponivel,  // a database could not be opened: nothing exported
     Erro,               // an error ended the export part-way
     Recusas,            // ran to its end, but records were refused (kept in the queue)

@@ -213,8 +213,17 @@ void Tkvfini::Ativa(std::string& etapa) {
 }
 
 void Tkvfini::BtSaidaClick() {
+    if (Executando) {
+        // Ending now would leave the run without its conclusion (connections, ULT, status):
+        // it stops after the row in hand, and the run driver ends the program at its end.
+        saidaPendente_ = true;
+        if (Passos.PedeParada) Passos.PedeParada();
+        SetVisivel(false);
+        return;
+    }
+    saidaPendente_ = false;
     fechado_ = true;
-    SetVisivel(false);
+    Fecha();
 }
 
 void Tkvfini::Minimizar1Click() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -38,6 +39,8 @@ struct PassosJanela {
     std::function<void()> inicializa_EXPWEBFolhas;    // activation step 11
     std::function<void()> Checa_Proxima_Atualizacao;  // activation step 13, after saving
     std::function<void()> Tique;                      // the rest of the one-second tick
+    // Leaving the program during a run: the run stops after the row in hand (any thread).
+    std::function<void()> PedeParada;
     // Actions of buttons that later layers handle (BtAtualizar, BtCancelar, BtDiaTER ...).
     std::map<std::string, std::function<void()>> Botoes;
     // A character typed into the field `campo`: false discards it (the time fields' filter).
@@ -63,6 +66,8 @@ public:
     void FormShow();
     // False when a step failed (its message was shown and the rest skipped).
     bool FormActivate();
+    // "Saída", the title bar, the session: the program ends. During a run the run is asked to
+    // stop first and the program ends when it has concluded (SaidaPendente until then).
     void BtSaidaClick();
     void Minimizar1Click();
     void CoolTrayIcon1Click();
@@ -79,10 +84,14 @@ public:
     // ---- configuration file and group file ----
     void Ler_ArqIni();
     void Salvar_ArqIni();
+    // After a run: writes the ULT line (the stamp of the run) into KvNETw8.ini as it is on
+    // disk now, every other line as the operator left it (a file gone is written whole).
+    void Grava_ULT();
     void Ler_ArqGru();
 
     DiaProgramacao& Dia(const std::string& codigo);
     bool Fechado() const { return fechado_; }
+    bool SaidaPendente() const { return saidaPendente_; }
 
     // ---- title strip and "Principal" ----
     Rotulo LbVersao;
@@ -115,6 +124,8 @@ public:
     bool OcultarArmado = false;
     bool Executando = false;
     bool ConexoesOK = false;
+    // The program is to end (a stop request, the window closed during a run): no run starts.
+    std::atomic<bool> ParadaPedida{false};
     DataHora DataAtual;     // today, refreshed by Atualiza_Data
     std::string HoraAtual;  // HH:MM, refreshed by Atualiza_Data
 
@@ -135,6 +146,7 @@ private:
     std::string pastaExecutavel_;
     std::string argumento_;
     bool fechado_ = false;
+    bool saidaPendente_ = false;
     bool ativando_ = false;
 };
 

@@ -77,7 +77,7 @@ void AgendaSemanal::Identifica_DiaSem(EstadoAgenda& e) const {
     e.Intervalo = corta(dia.EdCada.Text(), TamanhoHora);
 }
 
-bool AgendaSemanal::Checa_Proxima_Atualizacao() {
+bool AgendaSemanal::Checa_Proxima_Atualizacao(bool avisa) {
     // One reading of the clock for the date and the time, so that a computation across
     // midnight cannot mix yesterday's date with today's time.
     const DataHora agora = janela_.relogio.Agora();
@@ -95,9 +95,16 @@ bool AgendaSemanal::Checa_Proxima_Atualizacao() {
     bool achou = false;
     int dias = 1;
     try {
-        while (!achou && dias < 7) {
+        // Today and the seven days after it: the only day with a from-time may be today's
+        // weekday, next week.
+        while (!achou && dias <= 8) {
             bool proximoDia = false;
-            if (e.DataCandidata.DataMaiorQue(agora) || e.HoraCandidata > hora) {
+            const bool outroDia = e.DataCandidata.DataMaiorQue(agora);
+            if (outroDia && e.HoraCandidata.empty()) {
+                // A later day without a from-time has no run: a blank next run would never
+                // match a minute, and no run would ever start again.
+                proximoDia = true;
+            } else if (outroDia || e.HoraCandidata > hora) {
                 e.ProximaData = e.DataCandidata;
                 e.ProximaHora = corta(e.HoraCandidata, TamanhoProximaHora);
                 achou = true;
@@ -120,6 +127,7 @@ bool AgendaSemanal::Checa_Proxima_Atualizacao() {
             }
         }
     } catch (const HoraInvalida& erro) {
+        if (!avisa) return false;
         // Only the working day's own times are ever stepped: the from-time in the first
         // step, the interval in every step.
         const char* campo = erro.Hora() == e.HoraCandidata ? "das" : "a cada";
@@ -149,9 +157,32 @@ void AgendaSemanal::Tique() {
         janela_.Minimizar1Click();
     }
     if (janela_.Executando) return;
+    // A run started inside an open message of the program would show its own messages over
+    // it, and conclude inside it: the minute is lost instead.
+    if (janela_.mensagens.Exibindo()) return;
     if (janela_.DataAtual.MesmaData(estado_.ProximaData) &&
-        janela_.HoraAtual == estado_.ProximaHora)
+        janela_.HoraAtual == estado_.ProximaHora) {
         IniciaProgramada();
+        return;
+    }
+    if (Passou()) RecalculaPerdida();
+}
+
+bool AgendaSemanal::Passou() const {
+    if (janela_.DataAtual.DataMaiorQue(estado_.ProximaData)) return true;
+    return janela_.DataAtual.MesmaData(estado_.ProximaData) &&
+           janela_.HoraAtual > estado_.ProximaHora;
+}
+
+void AgendaSemanal::RecalculaPerdida() {
+    // The minute went by without a start (the computer asleep, the clock moved, the window
+    // busy, a run or a message in the way): it is not caught up, the schedule goes on from
+    // now. Once a minute at most, and without a message: a time the computation refuses was
+    // reported when the timetable was read or saved.
+    const std::string minuto = janela_.DataAtual.DataCurta() + " " + janela_.HoraAtual;
+    if (minuto == ultimoRecalculo_) return;
+    ultimoRecalculo_ = minuto;
+    Checa_Proxima_Atualizacao(false);
 }
 
 void AgendaSemanal::IniciaProgramada() {

@@ -46,15 +46,18 @@ class AgendaSemanal {
     // Loads the working day of DataCandidata: its weekday and its three times.
     void Identifica_DiaSem();
     // Computes the next run from the clock and shows it (LbDataProxAtu, LbHoraProxAtu,
-    // LbDiaSemProxAtu). A time of the timetable that is not a time of day is reported in one
+    // LbDiaSemProxAtu). A later day without a from-time is passed over. A time of the
+    // timetable that is not a time of day is reported (unless `avisa` is false) in one
     // message naming the time and the day; the next run and its labels then stay as they were
     // and the result is false.
-    bool Checa_Proxima_Atualizacao();
+    bool Checa_Proxima_Atualizacao(bool avisa = true);
     const EstadoAgenda& Estado() const { return estado_; }
 
     // ---- the tick, after Atualiza_Data ----
-    // Hides the window when its visible time is over; unless a run is in progress, starts
-    // the scheduled run at its minute, once per minute however many ticks the minute holds.
+    // Hides the window when its visible time is over; unless a run is in progress or a message
+    // of the program is open, starts the scheduled run at its minute, once per minute however
+    // many ticks the minute holds. A next run the clock has passed without starting it is
+    // computed again from now.
     // When IniciaAtualizacao returns with the run already over (Executando false) page
     // "Principal" is shown here; a run still going on shows it at its own end.
     void Tique();
@@ -79,11 +82,16 @@ class AgendaSemanal {
   private:
     void Identifica_DiaSem(EstadoAgenda& e) const;
     void IniciaProgramada();
+    // The clock is past the next run.
+    bool Passou() const;
+    void RecalculaPerdida();
 
     Tkvfini& janela_;
     EstadoAgenda estado_;
     // Date and minute ("DD/MM/AAAA HH:MM") of the last scheduled start.
     std::string ultimoInicio_;
+    // Date and minute of the last computation for a missed run.
+    std::string ultimoRecalculo_;
 };
 
 }  // namespace kv

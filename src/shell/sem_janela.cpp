@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -10,6 +9,7 @@
 #include <thread>
 
 #include "shell/agente.h"
+#include "shell/pedido_parada.h"
 #include "support/plataforma.h"
 #include "support/texto.h"
 
@@ -69,31 +69,20 @@ private:
     std::string ident_, nome_, mensagem_, status_;
 };
 
-std::atomic<bool> pararServico{false};
-std::atomic<bool>* cancelarExecucao = nullptr;
-
-extern "C" void AoSinal(int) {
-    pararServico = true;
-    // The run in progress stops after its current row, never in the middle of a statement.
-    if (cancelarExecucao) *cancelarExecucao = true;
-}
-
-std::string Resumo(const Agente& a) {
-    std::string r = a.Janela.LbStatus.Caption() + " - " + std::to_string(a.Contexto.QtdeLidos) +
+std::string Resumo(const Agente& a, const std::string& status) {
+    std::string r = status + " - " + std::to_string(a.Contexto.QtdeLidos) +
                     " Registros processados, " + std::to_string(a.Contexto.QtdeIncluidos) +
                     " Inc, " + std::to_string(a.Contexto.QtdeAlterados) + " Alt";
     if (!a.Export.Falhas.empty())
         r += ", " + std::to_string(a.Export.Falhas.size()) + " recusados";
     return r;
 }
+std::string Resumo(const Agente& a) { return Resumo(a, a.Janela.LbStatus.Caption()); }
 
-// Every record the portal refused, one line each on stderr.
+// Every record a database refused, one line each on stderr.
 void MostraRecusas(const Agente& a) {
     for (const auto& f : a.Export.Falhas)
-        std::fprintf(stderr, "%s\n",
-                     textoConsole(cp1252("Recusado pelo portal: ") + f.Tabela + " " + f.Condicao +
-                                  ": " + f.Mensagem)
-                         .c_str());
+        std::fprintf(stderr, "%s\n", textoConsole(f.Descricao()).c_str());
 }
 
 int Codigo(ResultadoAtualizacao r) {
@@ -102,6 +91,7 @@ int Codigo(ResultadoAtualizacao r) {
         case ResultadoAtualizacao::Falha: return SaidaFalha;
         case ResultadoAtualizacao::Erro:
         case ResultadoAtualizacao::Recusas: return SaidaErro;
+        case ResultadoAtualizacao::Cancelada: return SaidaCancelada;
         case ResultadoAtualizacao::Nenhum: break;
     }
     return SaidaConfiguracao;
@@ -164,23 +154,25 @@ int AtualizaSemJanela(const std::string& pastaPrograma, const std::string& modo)
     agente.Atualizacao.Eventos.DefineOrigem(OrigemAtualizacao::Run);
     ObservadorConsole console(stderr);
     agente.Janela.Observa(&console);
+    // A stop request ends the run after the row in hand, as in the service; before the export
+    // it ends the run with nothing exported, and before the run no run starts.
+    PedidoParada parada([&agente] { agente.Atualizacao.PedeParada(); });
+    const auto cancelada = [&agente, &console] {
+        agente.Janela.DeixaDeObservar(&console);
+        std::printf("%s\n",
+                    textoConsole(Resumo(agente, TextoResultado(ResultadoAtualizacao::Cancelada)))
+                        .c_str());
+        return SaidaCancelada;
+    };
 
-    // A stop request ends the run after the row in hand, as in the service.
-    cancelarExecucao = &agente.Contexto.Cancelado;
-    std::signal(SIGTERM, AoSinal);
-    std::signal(SIGINT, AoSinal);
-    struct Restaura {
-        ~Restaura() {
-            std::signal(SIGTERM, SIG_DFL);
-            std::signal(SIGINT, SIG_DFL);
-            cancelarExecucao = nullptr;
-        }
-    } restaura;
-
-    if (!agente.Janela.FormActivate()) return SaidaConfiguracao;
+    const bool ativada = agente.Janela.FormActivate();
+    // An open the request cut short is no configuration error.
+    if (agente.Janela.ParadaPedida) return cancelada();
+    if (!ativada) return SaidaConfiguracao;
     if (!Diagnostico::Prepara(agente)) return SaidaConfiguracao;
     agente.Atualizacao.Atualiza_NET();
     agente.Janela.DeixaDeObservar(&console);
+    MostraRecusas(agente);
     Diagnostico::Conta(agente);
     std::printf("%s\n", textoConsole(Resumo(agente)).c_str());
     return Codigo(agente.Atualizacao.Resultado());
@@ -194,15 +186,14 @@ int ServicoSemJanela(const std::string& pastaPrograma, const std::string& modo) 
     agente.Atualizacao.Eventos.DefineOrigem(OrigemAtualizacao::Servico);
     ObservadorConsole console(stderr);
     agente.Janela.Observa(&console);
-
-    cancelarExecucao = &agente.Contexto.Cancelado;
-    std::signal(SIGTERM, AoSinal);
-    std::signal(SIGINT, AoSinal);
+    PedidoParada parada([&agente] { agente.Atualizacao.PedeParada(); });
+    const std::atomic<bool>& parar = agente.Janela.ParadaPedida;
 
     const std::filesystem::path ini = std::filesystem::path(pastaPrograma) / "KvNETw8.ini";
     if (!agente.Janela.FormActivate()) {
-        cancelarExecucao = nullptr;
-        return SaidaConfiguracao;
+        agente.Janela.DeixaDeObservar(&console);
+        // Stopped while the activation opened a database: a normal end of the service.
+        return parar ? SaidaOK : SaidaConfiguracao;
     }
     auto lida = Alteracao(ini);
     agente.Atualizacao.AoConcluir = [&] {
@@ -216,18 +207,17 @@ int ServicoSemJanela(const std::string& pastaPrograma, const std::string& modo) 
                      agente.Janela.LbHoraProxAtu.Caption())
             .c_str());
 
-    while (!pararServico) {
+    while (!parar) {
         agente.Janela.Timer1Timer();
         // Settings edited by hand take effect without a restart.
-        if (auto agora = Alteracao(ini); agora != lida && !pararServico) {
+        if (auto agora = Alteracao(ini); agora != lida && !parar) {
             lida = agora;
             agente.Janela.FormActivate();
             lida = Alteracao(ini);
         }
-        for (int i = 0; i < 10 && !pararServico; ++i)
+        for (int i = 0; i < 10 && !parar; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    cancelarExecucao = nullptr;
     agente.Janela.DeixaDeObservar(&console);
     return SaidaOK;
 }

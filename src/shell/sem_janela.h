@@ -11,11 +11,15 @@ enum CodigoSaida {
     SaidaOK = 0,          // "Atualização OK"
     SaidaFalha = 1,       // "Falha na última Atualização": a database could not be opened
     SaidaErro = 2,        // an error ended the run part-way, or the portal refused records
-    SaidaConfiguracao = 3 // usage or configuration error: no run was attempted
+    SaidaConfiguracao = 3, // usage or configuration error: no run was attempted
+    SaidaCancelada = 5     // a stop request came before the export: nothing was exported
 };
 
 // Activation, then one run without confirmation. The last line on stdout is the status line
 // followed by the counters ("Atualização OK - 12 Registros processados, 3 Inc, 4 Alt").
+// A stop request (PedidoParada) during the export ends the run after the row in hand (exit 0,
+// a cancelled run); before the export, or before the run, no row is exported (exit 5,
+// "Atualização cancelada").
 int AtualizaSemJanela(const std::string& pastaPrograma, const std::string& modo);
 
 // Activation, then the one-second tick until SIGTERM or SIGINT; scheduled runs start at their

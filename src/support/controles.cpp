@@ -234,6 +234,13 @@ void Formulario::SetVisivel(bool v) {
     }
     ParaCada([&](ObservadorJanela& o) { o.VisibilidadeAlterada(v); });
 }
+void Formulario::Fecha() {
+    {
+        std::lock_guard lock(mutex_);
+        visivel_ = false;
+    }
+    ParaCada([](ObservadorJanela& o) { o.VisibilidadeAlterada(false); });
+}
 std::string Formulario::BotaoCancelamento() const {
     std::lock_guard lock(mutex_);
     return botaoCancelamento_;

@@ -165,6 +165,11 @@ public:
     void SetBotaoCancelamento(const std::string& nome);
     void Repintar();
 
+protected:
+    // The window goes for good: observers hear it (VisibilidadeAlterada(false)) even when it
+    // was hidden already.
+    void Fecha();
+
 private:
     friend class Controle;
     void Registra(Controle* c);

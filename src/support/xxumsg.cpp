@@ -22,12 +22,31 @@ std::string Mensagens::Mostra_Mensagem(const std::string& texto, const std::stri
 
 std::string Mensagens::Mostra(TipoDialogo tipo, const std::string& texto,
                               const std::string& padrao) {
-    RespostaMensagem = padrao.substr(0, 1);
-    TextoMensagem = texto;
-    apresentador_->Apresenta(tipo, texto, RespostaMensagem);
+    std::string resposta = padrao.substr(0, 1);
+    {
+        struct Exibindo {
+            std::atomic<int>& n;
+            explicit Exibindo(std::atomic<int>& contador) : n(contador) { ++n; }
+            ~Exibindo() { --n; }
+        } exibindo(exibindo_);
+        apresentador_->Apresenta(tipo, texto, resposta);
+    }
     // The answer is one character, whatever the dialog wrote.
-    RespostaMensagem.resize(std::min<std::size_t>(RespostaMensagem.size(), 1));
-    return RespostaMensagem;
+    resposta.resize(std::min<std::size_t>(resposta.size(), 1));
+    std::lock_guard lock(mutex_);
+    ultimoTexto_ = texto;
+    ultimaResposta_ = resposta;
+    return resposta;
+}
+
+std::string Mensagens::TextoMensagem() const {
+    std::lock_guard lock(mutex_);
+    return ultimoTexto_;
+}
+
+std::string Mensagens::RespostaMensagem() const {
+    std::lock_guard lock(mutex_);
+    return ultimaResposta_;
 }
 
 void ApresentadorConsole::Apresenta(TipoDialogo /*tipo*/, const std::string& texto,

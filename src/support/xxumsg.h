@@ -5,8 +5,10 @@
 // answers in tests.
 #pragma once
 
+#include <atomic>
 #include <cstdio>
 #include <deque>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,8 @@ public:
     virtual void Apresenta(TipoDialogo tipo, const std::string& texto, std::string& resposta) = 0;
 };
 
+// Callable from the window's thread and from the run's: each call keeps its text and its
+// answer to itself, so two messages at once never see each other's.
 class Mensagens {
 public:
     explicit Mensagens(Apresentador& apresentador) : apresentador_(&apresentador) {}
@@ -38,12 +42,20 @@ public:
 
     void TrocaApresentador(Apresentador& apresentador) { apresentador_ = &apresentador; }
 
-    std::string TextoMensagem;
-    std::string RespostaMensagem;
+    // A message is on screen, waiting for its answer (any thread).
+    bool Exibindo() const { return exibindo_ > 0; }
+
+    // The text and the answer of the last message that closed (a record, not a channel).
+    std::string TextoMensagem() const;
+    std::string RespostaMensagem() const;
 
 private:
     std::string Mostra(TipoDialogo tipo, const std::string& texto, const std::string& padrao);
     Apresentador* apresentador_;
+    std::atomic<int> exibindo_{0};
+    mutable std::mutex mutex_;
+    std::string ultimoTexto_;
+    std::string ultimaResposta_;
 };
 
 // Headless: prints the message (UTF-8) on a stream and answers the default.

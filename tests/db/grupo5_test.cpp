@@ -34,6 +34,11 @@ class Grupo5Test : public ::testing::Test {
         std::erase_if(agente->Export.Grupos, [](const auto& g) { return g.Codigo != "5"; });
     }
     void Dados(const std::vector<std::string>& sql) { programa.Dados.Executa(sql); }
+    // Payrolls flagged for the web (KVTFOL.EXPWEB "S"): every run reads them.
+    void PublicaFolhas(const std::vector<std::string>& folhas) {
+        for (const auto& f : folhas)
+            Dados({"INSERT INTO KVTFOL (CODFOL, MESREF, EXPWEB) VALUES ('" + f + "', '00', 'S')"});
+    }
     void Portal(const std::vector<std::string>& sql) { programa.Portal.Executa(sql); }
     void Fila(const std::vector<std::string>& c, const std::string& subgrupo = "FUN") {
         std::string sql =
@@ -90,7 +95,7 @@ TEST_F(Grupo5Test, RowsDroppedWithoutTouchingThePortal) {
             "INSERT INTO KVCCAD (CODEMP, CODCAD, NOMFUN) VALUES ('0001', '1234567', 'OUTRO')",
             "INSERT INTO KVCRES (CODEMP, CODCAD, ANOMES, CODFOL) VALUES ('0001', '123', '2024-03', "
             "'33')"});
-    agente->Contexto.FolhasExpWeb = "01,";
+    PublicaFolhas({"01"});
     struct Caso {
         std::vector<std::string> codigos;
         std::string subgrupo;
@@ -220,7 +225,7 @@ TEST_F(Grupo5Test, PayrollResultsWaitUntilTheListedPayrollIsPublished) {
          "VALUES ('0001', '123', '2024-02', '01', '0000', '0000', '00')",
          "INSERT INTO KVMBSS (CODEMP, CODCAD, ANOMES, CODFOL, CODTOM, ANOFER, SEQFER) "
          "VALUES ('0001', '123', '2024-03', '01', '0000', '0000', '00')"});
-    agente->Contexto.FolhasExpWeb = "01,90,";
+    PublicaFolhas({"01", "90"});
     struct Caso {
         std::vector<std::string> codigos;
         bool fica;  // the row waits in the queue

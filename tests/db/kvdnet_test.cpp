@@ -113,6 +113,25 @@ TEST_F(PortalTest, ScriptFileRunsOnceAgainstThePortalAndIsRenamed) {
               cp1252("Não foi possível executar#INSERT INTO TABELA_QUE_NAO_EXISTE VALUES (1)"));
 }
 
+// A script file that is there but cannot be read (here a folder of that name, which no user
+// can read as a file) is reported with its name and reason, and stays for the next open: the
+// schema change it carries is not lost.
+TEST_F(PortalTest, ScriptFileThatCannotBeReadIsReportedAndKept) {
+    const auto script = banco.Pasta() / "KvSQL" / "VardelN.SQL";
+    fs::create_directories(script);
+    EscreveArquivo(script / "dentro.txt", "@VardelN\r\n@E CREATE TABLE XTESTE (A INTEGER)\r\n");
+    try {
+        Conecta();
+        FAIL() << "a script that cannot be read went unreported";
+    } catch (const std::exception& e) {
+        const std::string texto = e.what();
+        EXPECT_NE(texto.find("VardelN.SQL"), std::string::npos) << utf8(texto);
+        EXPECT_NE(texto.find("pasta"), std::string::npos) << utf8(texto);
+    }
+    EXPECT_TRUE(fs::is_directory(script));
+    EXPECT_FALSE(fs::exists(banco.Pasta() / "KvSQL" / "VardelN.OLD"));
+}
+
 TEST_F(PortalTest, FailingColumnStatementEndsTheOpenWithAnError) {
     // A table the column list needs is missing: the probe itself fails.
     banco.Executa({"DROP TABLE KVCEND"});

@@ -2,15 +2,27 @@
 // program folder.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "support/programa_teste.h"
+#include "support/texto.h"
 
 namespace kv {
 namespace {
@@ -114,6 +126,284 @@ TEST_F(SemJanelaTest, RunStopsAfterTheRowInHandOnSigterm) {
     EXPECT_EQ(LeArquivo(erros).find("shutdown"), std::string::npos) << LeArquivo(erros);
     EXPECT_EQ(LeArquivo(saida).rfind("Atualiza\xC3\xA7\xC3\xA3o OK", 0), 0u) << LeArquivo(saida);
     EXPECT_GT(FilaRestante(), 1u);  // stopped in the middle
+}
+
+
+// ---- stop requests while a database opens ----
+
+// A stand-in for the database server on 127.0.0.1: it accepts connections and holds them
+// without a word, as a server that accepts and stalls; once released it passes the bytes on
+// to the real server (or, without one, drops them).
+class ServidorRetido {
+public:
+    explicit ServidorRetido(int portaDestino = 0) : destino_(portaDestino) {
+        escuta_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t n = sizeof a;
+        if (escuta_ < 0 || ::bind(escuta_, reinterpret_cast<sockaddr*>(&a), n) != 0 ||
+            ::listen(escuta_, 8) != 0 ||
+            ::getsockname(escuta_, reinterpret_cast<sockaddr*>(&a), &n) != 0)
+            throw std::runtime_error("socket");
+        porta_ = ntohs(a.sin_port);
+        aceita_ = std::thread([this] { Aceita(); });
+    }
+    ~ServidorRetido() {
+        {
+            std::lock_guard l(m_);
+            fim_ = true;
+        }
+        cv_.notify_all();
+        aceita_.join();
+        for (auto& t : ligacoes_) t.join();
+        ::close(escuta_);
+    }
+    int Porta() const { return porta_; }
+    bool EsperaConexao() {
+        std::unique_lock l(m_);
+        return cv_.wait_for(l, std::chrono::seconds(60), [this] { return aceitas_ > 0; });
+    }
+    void Libera() {
+        {
+            std::lock_guard l(m_);
+            liberado_ = true;
+        }
+        cv_.notify_all();
+    }
+
+private:
+    void Aceita() {
+        while (true) {
+            {
+                std::lock_guard l(m_);
+                if (fim_) return;
+            }
+            pollfd p{escuta_, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            const int c = ::accept(escuta_, nullptr, nullptr);
+            if (c < 0) continue;
+            std::lock_guard l(m_);
+            ++aceitas_;
+            ligacoes_.emplace_back([this, c] { Liga(c); });
+            cv_.notify_all();
+        }
+    }
+    void Liga(int cliente) {
+        {
+            std::unique_lock l(m_);
+            cv_.wait(l, [this] { return liberado_ || fim_; });
+            if (fim_ || destino_ == 0) {
+                ::close(cliente);
+                return;
+            }
+        }
+        const int servidor = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(static_cast<std::uint16_t>(destino_));
+        if (::connect(servidor, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+            pollfd p[2] = {{cliente, POLLIN, 0}, {servidor, POLLIN, 0}};
+            char buf[65536];
+            bool aberto = true;
+            while (aberto) {
+                {
+                    std::lock_guard l(m_);
+                    if (fim_) break;
+                }
+                if (::poll(p, 2, 50) <= 0) continue;
+                for (int i = 0; i < 2 && aberto; ++i) {
+                    if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+                    const ssize_t n = ::read(p[i].fd, buf, sizeof buf);
+                    aberto = n > 0 && ::write(p[1 - i].fd, buf, static_cast<std::size_t>(n)) == n;
+                }
+            }
+        }
+        ::close(servidor);
+        ::close(cliente);
+    }
+
+    int destino_;
+    int escuta_ = -1;
+    int porta_ = 0;
+    std::thread aceita_;
+    std::vector<std::thread> ligacoes_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    int aceitas_ = 0;
+    bool liberado_ = false;
+    bool fim_ = false;
+};
+
+// kvnetw8 with `args`, its output into files of the program folder.
+pid_t Inicia(const ProgramaTeste& programa, const std::vector<std::string>& args) {
+    const auto saida = programa.Pasta() / "parada.txt";
+    const auto erros = programa.Pasta() / "parada-erros.txt";
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    std::freopen(erros.c_str(), "w", stderr);
+    std::freopen(saida.c_str(), "w", stdout);
+    std::vector<const char*> argv{KV_BINARY};
+    for (const auto& a : args) argv.push_back(a.c_str());
+    argv.push_back("--folder");
+    argv.push_back(programa.Pasta().c_str());
+    argv.push_back(nullptr);
+    ::execv(KV_BINARY, const_cast<char* const*>(argv.data()));
+    ::_exit(127);
+}
+
+// The status of the process once it ended, or -1 when it did not end within `segundos`.
+int Espera(pid_t pid, int segundos) {
+    int estado = 0;
+    for (int i = 0; i < segundos * 20; ++i) {
+        if (::waitpid(pid, &estado, WNOHANG) == pid) return estado;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &estado, 0);
+    return -1;
+}
+
+// A database made through the test server, from a schema file.
+std::string BancoNoServidor(const std::string& servidor, const std::string& senha,
+                            const std::string& pasta, const std::string& nome, int dialeto,
+                            const char* schema) {
+    const std::string caminho = pasta + "/" + nome;
+    ParametrosConexao p;
+    p.Define(param::Database, servidor + ":" + caminho);
+    p.Define(param::UserName, "SYSDBA");
+    p.Define(param::Password, senha);
+    p.Define(param::SQLDialect, std::to_string(dialeto));
+    p.Define(param::ServerCharSet, "WIN1252");
+    Conexao::CriarBanco(p);
+    Conexao c(p);
+    c.Abrir();
+    std::ifstream f(teste::ArquivoSchema(schema));
+    const std::string sql((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    for (const auto& comando : teste::SeparaComandosSql(sql)) c.Executar(comando);
+    c.Executar("INSERT INTO KVTBCO (CODBAN, DESCRI) VALUES ('001', 'BANCO')");
+    if (dialeto == 1)
+        c.Executar("INSERT INTO KVWNET (CODGRU, SUBGRU, CODIG1) VALUES ('1', 'BCO', '001')");
+    return caminho;
+}
+
+// A stop request (SIGTERM) while a database opens, the process's first attach included: no
+// run exports anything after it, and the program ends with the code of a run stopped before
+// its export, never as a configuration error. The open is held by a stand-in server until the
+// signal has arrived, then goes through to the real server.
+TEST_F(SemJanelaTest, StopWhileADatabaseOpensExportsNothing) {
+    const auto servidorDeTeste = teste::ServidorDeTeste();
+    KV_EXIGE_SERVIDOR_DE_TESTE(servidorDeTeste);
+    const std::string s = servidorDeTeste->endereco;
+    const char* senha = servidorDeTeste->senha.c_str();
+    const char* pastaServidor = servidorDeTeste->pasta.c_str();
+    const int portaReal = std::atoi(s.substr(s.find('/') + 1).c_str());
+    const std::string sufixo = std::to_string(::getpid());
+
+    struct Caso {
+        const char* nome;
+        bool dadosNoServidor;  // else the portal is there
+    };
+    for (const Caso caso : {Caso{"activation (first attach)", true}, Caso{"portal open", false}}) {
+        SCOPED_TRACE(caso.nome);
+        ProgramaTeste programa;
+        ServidorRetido retido(portaReal);
+        const std::string prefixo = "127.0.0.1/" + std::to_string(retido.Porta());
+        const std::string login = "User_Name=SYSDBA\r\nPassword=" + std::string(senha) +
+                                  "\r\nSQLDialect=%d\r\nServerCharSet=WIN1252\r\n";
+        std::vector<std::string> args;
+        std::function<std::size_t()> fila;
+        std::function<std::size_t()> noPortal;
+        if (caso.dadosNoServidor) {
+            const std::string dados = BancoNoServidor(s, senha, pastaServidor,
+                                                      "dados" + sufixo + ".fdb", 1, "vardeld.sql");
+            teste::EscreveArquivo(programa.Pasta() / "grupo.txt",
+                                  "ARQDAD=" + prefixo + ":" + dados + "\r\nARQPAR=" +
+                                      programa.Parametros.Arquivo().string() + "\r\n");
+            std::string ini = login;
+            ini.replace(ini.find("%d"), 2, "1");
+            teste::EscreveArquivo(programa.Pasta() / "VardelD.INI", ini);
+            args = {"--run", "/W"};
+            fila = [=, senha = std::string(senha)] {
+                ParametrosConexao p;
+                p.Define(param::Database, s + ":" + dados);
+                p.Define(param::UserName, "SYSDBA");
+                p.Define(param::Password, senha);
+                p.Define(param::SQLDialect, "1");
+                Conexao c(p);
+                c.Abrir();
+                return c.Selecionar("SELECT * FROM KVWNET").RecordCount();
+            };
+            noPortal = [&] {
+                return programa.Portal.Conecta().Selecionar("SELECT * FROM KVTBCO").RecordCount();
+            };
+        } else {
+            programa.Dados.Executa(
+                {"INSERT INTO KVTBCO (CODBAN, DESCRI) VALUES ('001', 'BANCO')",
+                 "INSERT INTO KVWNET (CODGRU, SUBGRU, CODIG1) VALUES ('1', 'BCO', '001')"});
+            const std::string portal = BancoNoServidor(
+                s, senha, pastaServidor, "portal" + sufixo + ".fdb", 3, "vardeln.sql");
+            std::string ini = login;
+            ini.replace(ini.find("%d"), 2, "3");
+            teste::EscreveArquivo(programa.Pasta() / "VardelN.INI", ini);
+            teste::EscreveArquivo(programa.Pasta() / "KvNETw8.ini",
+                                  "IDEGRU=" + (programa.Pasta() / "grupo.txt").string() +
+                                      "\r\nARQWOR=portal" + sufixo + ".fdb\r\nMIN=00:05\r\n");
+            ::setenv("KVNETW8_SERVIDOR_NET", (prefixo + ":" + pastaServidor + "/").c_str(), 1);
+            ::setenv("KVNETW8_SENHA_NET_REMOTA", senha, 1);
+            args = {"--run", "/I"};
+            fila = [&] {
+                return programa.Dados.Conecta().Selecionar("SELECT * FROM KVWNET").RecordCount();
+            };
+            noPortal = [=, senha = std::string(senha)] {
+                ParametrosConexao p;
+                p.Define(param::Database, s + ":" + portal);
+                p.Define(param::UserName, "SYSDBA");
+                p.Define(param::Password, senha);
+                Conexao c(p);
+                c.Abrir();
+                return c.Selecionar("SELECT * FROM KVTBCO").RecordCount();
+            };
+        }
+        const std::size_t portalAntes = noPortal();
+        const pid_t pid = Inicia(programa, args);
+        ::unsetenv("KVNETW8_SERVIDOR_NET");
+        ::unsetenv("KVNETW8_SENHA_NET_REMOTA");
+        ASSERT_TRUE(retido.EsperaConexao());
+        ::kill(pid, SIGTERM);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        retido.Libera();
+        const int estado = Espera(pid, 60);
+        const std::string erros = LeArquivo(programa.Pasta() / "parada-erros.txt");
+        const std::string saida = LeArquivo(programa.Pasta() / "parada.txt");
+        ASSERT_TRUE(WIFEXITED(estado)) << "ended by a signal or hung\n" << erros;
+        EXPECT_EQ(WEXITSTATUS(estado), 5) << erros << saida;
+        EXPECT_EQ(erros.find("shutdown"), std::string::npos) << erros;
+        EXPECT_NE(saida.find("Atualiza\xC3\xA7\xC3\xA3o cancelada"), std::string::npos) << saida;
+        EXPECT_EQ(fila(), 1u);
+        EXPECT_EQ(noPortal(), portalAntes);
+        EXPECT_EQ(erros.find(senha), std::string::npos);
+    }
+}
+
+// An open that hangs for good: the second stop request ends the program at once.
+TEST_F(SemJanelaTest, SecondStopEndsAHungOpen) {
+    ServidorRetido retido;  // never answers
+    teste::EscreveArquivo(
+        programa.Pasta() / "grupo.txt",
+        "ARQDAD=127.0.0.1/" + std::to_string(retido.Porta()) +
+            ":/nada/VardelD.FDB\r\nARQPAR=" + programa.Parametros.Arquivo().string() + "\r\n");
+    const pid_t pid = Inicia(programa, {"--run", "/W"});
+    ASSERT_TRUE(retido.EsperaConexao());
+    ::kill(pid, SIGTERM);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ::kill(pid, SIGTERM);
+    const int estado = Espera(pid, 10);
+    ASSERT_NE(estado, -1) << "still running after the second request";
+    ASSERT_TRUE(WIFSIGNALED(estado)) << WEXITSTATUS(estado);
+    EXPECT_EQ(WTERMSIG(estado), SIGTERM);
+    EXPECT_EQ(FilaRestante(), 1u);
 }
 
 }  // namespace

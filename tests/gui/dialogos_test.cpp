@@ -5,8 +5,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <atomic>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "ambiente_gui.h"
 #include "support/texto.h"
@@ -133,6 +135,48 @@ TEST(Dialogos, PerguntaDeOutraThread) {
     run.join();
     EXPECT_TRUE(terminou);
     EXPECT_EQ(resposta, "S");
+}
+
+// A message from the run while the window shows one of the same kind: each is shown and
+// answered, none returns unseen.
+TEST(Dialogos, DuasMensagensAoMesmoTempo) {
+    ApresentadorQt apresentador;
+    Mensagens mensagens(apresentador);
+    std::atomic<bool> daRunRespondida{false};
+    std::string respostaDaRun;
+    std::thread run;
+    std::vector<std::string> vistas;
+    QTimer respondedor;
+    QObject::connect(&respondedor, &QTimer::timeout, [&] {
+        std::vector<Txxfmsg2*> abertas;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* m = qobject_cast<Txxfmsg2*>(w); m != nullptr && m->isVisible())
+                abertas.push_back(m);
+        if (abertas.size() == 1 && !run.joinable()) {
+            // The first is up: now the run asks too.
+            run = std::thread([&] {
+                respostaDaRun = mensagens.Mostra_Mensagem("da run", "");
+                daRunRespondida = true;
+            });
+        } else if (abertas.size() == 2) {
+            // Both on screen: answer the run's, then the window's.
+            for (Txxfmsg2* m : abertas)
+                if (m->LbMensagem1->text() == "da run") {
+                    vistas.push_back(m->LbMensagem1->text().toStdString());
+                    m->BtOK->click();
+                }
+        } else if (abertas.size() == 1 && daRunRespondida) {
+            vistas.push_back(abertas[0]->LbMensagem1->text().toStdString());
+            abertas[0]->BtOK->click();
+        }
+    });
+    respondedor.start(5);
+    const std::string daJanela = mensagens.Mostra_Mensagem("da janela", "");
+    respondedor.stop();
+    if (run.joinable()) run.join();
+    EXPECT_EQ(vistas, (std::vector<std::string>{"da run", "da janela"}));
+    EXPECT_EQ(respostaDaRun, "S");
+    EXPECT_EQ(daJanela, "S");
 }
 
 }  // namespace

@@ -299,6 +299,38 @@ TEST_F(JanelaGuiTest, CamposDeHoraEBotoesDeCopia) {
     EXPECT_EQ(W_<QLineEdit>("EdCadaDOM")->text(), "00:30");
 }
 
+// Tab and Shift+Tab move on from every time field, the 16 with the key filter included: the
+// filter judges typed characters, not navigation keys.
+TEST_F(JanelaGuiTest, TabSaiDeTodoCampoDeHora) {
+    AgendaSemanal agenda(modelo);
+    Abre();
+    W_<QTabWidget>("Pagina")->setCurrentIndex(Tkvfini::Programacao);
+    for (const char* codigo : Tkvfini::CodigosDia) {
+        for (const char* prefixo : {"EdDas", "EdAs", "EdCada"}) {
+            const std::string nome = std::string(prefixo) + codigo;
+            for (const auto& [tecla, texto] :
+                 {std::pair{Qt::Key_Tab, QString("\t")}, std::pair{Qt::Key_Backtab, QString()}}) {
+                SCOPED_TRACE(nome + (tecla == Qt::Key_Tab ? " Tab" : " Shift+Tab"));
+                auto* campo = W_<QLineEdit>(nome.c_str());
+                campo->setFocus();
+                ASSERT_TRUE(Espera([campo] { return campo->hasFocus(); }));
+                campo->selectAll();
+                Tecla(campo, Qt::Key_7, "7");
+                QKeyEvent aperta(QEvent::KeyPress, tecla,
+                                 tecla == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier,
+                                 texto);
+                QApplication::sendEvent(campo, &aperta);
+                EXPECT_FALSE(campo->hasFocus());
+                if (QWidget* foco = QApplication::focusWidget(); foco != nullptr)
+                    Tecla(foco, Qt::Key_5, "5");
+                Assenta(2);
+                EXPECT_EQ(campo->text().contains('5'), false) << campo->text().toStdString();
+                EXPECT_TRUE(roteiro.Exibidas.empty());
+            }
+        }
+    }
+}
+
 // A message shown by the activation, once closed, activates the window again: that must not
 // run the activation again, or a missing KvNETw8.ini would show its message forever.
 class JanelaSemIniTest : public JanelaGuiTest {

@@ -39,8 +39,13 @@ TEST(LinhaComando, AjudaVersaoEErrosDeUso) {
         {"--help", 0, "/W e /I valem como \\W e \\I"},
         {"--opcao-que-nao-existe", 3, "--opcao-que-nao-existe"},
         {"--folder", 3, "--folder"},
-        {"\\\\W \\\\I", 3, "MODO"},
         {"/W --folder /caminho/que/nao/existe", 3, "/caminho/que/nao/existe"},
+        // Shortcuts of the program this one replaces may carry more words after the mode:
+        // ignored with a warning, the mode stands (here the missing folder ends it).
+        {"\\\\W \\\\I --folder /caminho/que/nao/existe", 3, "ignorado(s): \\I\n"},
+        {"/W extra outra --folder /caminho/que/nao/existe", 3, "ignorado(s): extra outra\n"},
+        {"-W --folder /caminho/que/nao/existe", 3, "/caminho/que/nao/existe"},
+        {"--run -W --opcao-que-nao-existe", 3, "--opcao-que-nao-existe"},
     };
     for (const auto& c : casos) {
         const Saida s = Executa(c.argumentos);

@@ -110,6 +110,8 @@ TEST(HistoricoTextos, SummaryHasTheStatusLineWordsAndColours) {
          cores::VerdeEscuro, false},
         {Desfecho::Cancelada, 0, "Atualização OK - 12 Registros processados, 3 Inc, 4 Alt",
          cores::VerdeEscuro, false},
+        {Desfecho::CanceladaAntes, 0,
+         "Atualização cancelada - 12 Registros processados, 3 Inc, 4 Alt", cores::Preto, false},
         {Desfecho::BancoIndisponivel, 0,
          "Falha na última Atualização - 12 Registros processados, 3 Inc, 4 Alt", cores::Vermelho,
          true},

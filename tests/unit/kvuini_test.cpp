@@ -349,5 +349,29 @@ TEST_F(JanelaTest, SaidaFechaSemConfirmacaoEBotaoDesabilitadoNaoAge) {
     EXPECT_TRUE(roteiro.Exibidas.empty());
 }
 
+// Leaving during a run (the title bar, the session, a stop request): the run is asked to stop
+// and the program ends only once it has concluded; observers hear the end even when the
+// window was hidden meanwhile.
+TEST_F(JanelaTest, SaidaDuranteAtualizacaoEsperaAConclusao) {
+    Observador obs;
+    janela.Observa(&obs);
+    janela.SetVisivel(true);
+    int paradas = 0;
+    janela.Passos.PedeParada = [&] { ++paradas; };
+    janela.Executando = true;
+    janela.BtSaidaClick();
+    EXPECT_EQ(paradas, 1);
+    EXPECT_FALSE(janela.Fechado());
+    EXPECT_TRUE(janela.SaidaPendente());
+    EXPECT_FALSE(janela.Visivel());
+
+    janela.Executando = false;  // the run has concluded
+    janela.BtSaidaClick();
+    EXPECT_TRUE(janela.Fechado());
+    EXPECT_FALSE(janela.SaidaPendente());
+    EXPECT_EQ(obs.visibilidade, (std::vector<bool>{true, false, false}));
+    janela.DeixaDeObservar(&obs);
+}
+
 }  // namespace
 }  // namespace kv

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -113,10 +114,19 @@ const std::vector<CasoProxima> CasosProxima = {
      Terca(22, 30),
      {{"TER", "22:00", "23:59", "03:00"}},
      "11/06/2025 06:30 Quarta-feira"},
-    {"inicio vazio amanha",
+    {"dia seguinte sem inicio fica sem atualizacao",
      Terca(20, 30),
      {{"QUA", "", "18:00", "02:00"}},
-     "11/06/2025  Quarta-feira"},
+     "12/06/2025 06:40 Quinta-feira"},
+    {"so o mesmo dia da semana que vem",
+     Terca(20, 30),
+     {{"QUA", "", "", ""},
+      {"QUI", "", "", ""},
+      {"SEX", "", "", ""},
+      {"SAB", "", "", ""},
+      {"DOM", "", "", ""},
+      {"SEG", "", "", ""}},
+     "17/06/2025 06:20 Terça-feira"},
     {"inicio vazio hoje conta da meia-noite",
      Terca(9, 30),
      {{"TER", "", "18:00", "02:00"}},
@@ -322,6 +332,102 @@ TEST_F(AgendaTest, HoraVaziaNaoIniciaNada) {
     ASSERT_TRUE(agenda.Checa_Proxima_Atualizacao());
     for (int hora : {0, 6, 10, 18, 23}) TiqueMinuto(Em(11, 6, 0, 0), hora, 0);
     EXPECT_EQ(inicios, 0);
+}
+
+// The next minute of the clock, across midnight.
+DataHora MinutoSeguinte(DataHora t) {
+    t.Segundo = 0;
+    if (++t.Minuto < 60) return t;
+    t.Minuto = 0;
+    if (++t.Hora < 24) return t;
+    t.Hora = 0;
+    return t.MaisDias(1);
+}
+
+bool Antes(const DataHora& a, const DataHora& b) {
+    if (!a.MesmaData(b)) return b.DataMaiorQue(a);
+    return a.HoraCompleta() < b.HoraCompleta();
+}
+
+// Unattended for days: whatever minute the ticks missed (the machine suspended, the clock
+// stepped, the window's thread busy), and whatever day has no from-time, later runs still
+// start. Each run recomputes the next one at its end, as the run driver does.
+TEST_F(AgendaTest, MinutoPerdidoNaoParaAsAtualizacoesSeguintes) {
+    struct Trecho {
+        DataHora De, Ate;  // ticked once a minute, both included
+    };
+    struct Caso {
+        const char* Nome;
+        std::vector<DiaCaso> Dias;  // over the standard week
+        DataHora Calculo;           // the next run is computed at this moment
+        std::vector<Trecho> Tiques;
+        std::vector<std::string> Inicios;  // "DD/MM/AAAA HH:MM"
+    };
+    const Caso casos[] = {
+        {"suspenso das 09:59 as 10:03",
+         {{"TER", "08:00", "18:00", "02:00"}},
+         Terca(9, 30),
+         {{Terca(9, 30), Terca(9, 58)}, {Terca(10, 3), Terca(14, 30)}},
+         {"10/06/2025 12:00", "10/06/2025 14:00"}},
+        {"relogio adiantado dois dias",
+         {{"TER", "08:00", "18:00", "02:00"}, {"QUI", "08:00", "09:00", "02:00"}},
+         Terca(9, 30),
+         {{Em(12, 6, 8, 30), Em(12, 6, 12, 0)}},
+         {"12/06/2025 10:00"}},
+        {"fim de semana sem horario",
+         {{"SEG", "08:00", "18:00", "02:00"},
+          {"SEX", "08:00", "18:00", "02:00"},
+          {"SAB", "", "", ""},
+          {"DOM", "", "", ""}},
+         Em(13, 6, 17, 30),
+         {{Em(13, 6, 17, 30), Em(16, 6, 8, 30)}},
+         {"13/06/2025 18:00", "13/06/2025 20:00", "16/06/2025 08:00"}},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        for (const auto& d : SemanaPadrao) Programa(d);
+        for (const auto& d : caso.Dias) Programa(d);
+        std::vector<std::string> inicios;
+        agenda.IniciaAtualizacao = [&] {
+            inicios.push_back(janela.DataAtual.DataCurta() + " " + janela.HoraAtual);
+            agenda.Checa_Proxima_Atualizacao();
+        };
+        relogio.Ajusta(caso.Calculo);
+        ASSERT_TRUE(agenda.Checa_Proxima_Atualizacao());
+        for (const auto& t : caso.Tiques)
+            for (DataHora m = t.De; !Antes(t.Ate, m); m = MinutoSeguinte(m)) Tique(m);
+        EXPECT_EQ(inicios, caso.Inicios);
+    }
+    EXPECT_TRUE(roteiro.Exibidas.empty());
+}
+
+// A message of the program open at the scheduled minute: the run is not started inside it (its
+// messages would meet the dialog already open); the minute is lost and the next one computed.
+TEST_F(AgendaTest, DialogoAbertoNoMinutoNaoIniciaAtualizacao) {
+    Programa({"TER", "08:00", "18:00", "02:00"});
+    std::vector<std::string> inicios;
+    agenda.IniciaAtualizacao = [&] {
+        inicios.push_back(janela.HoraAtual);
+        agenda.Checa_Proxima_Atualizacao();
+    };
+    relogio.Ajusta(Terca(9, 30));
+    ASSERT_TRUE(agenda.Checa_Proxima_Atualizacao());
+
+    // As the window's timer goes on ticking while a dialog waits for its answer.
+    struct DialogoQueTica : Apresentador {
+        std::function<void()> enquantoAberto;
+        void Apresenta(TipoDialogo, const std::string&, std::string&) override { enquantoAberto(); }
+    } dialogo;
+    dialogo.enquantoAberto = [&] {
+        for (int m = 58; m < 63; ++m) TiqueMinuto(Terca(0, 0), 9 + m / 60, m % 60);
+    };
+    mensagens.TrocaApresentador(dialogo);
+    mensagens.Mostra_Mensagem(cp1252("Hora inválida !!!"));
+    EXPECT_TRUE(inicios.empty());
+
+    for (int m = 3; m <= 120; ++m) TiqueMinuto(Terca(0, 0), 10 + m / 60, m % 60);
+    EXPECT_EQ(inicios, std::vector<std::string>{"12:00"});
+    EXPECT_EQ(ProximaMostrada(), "10/06/2025 14:00 Terça-feira");
 }
 
 TEST_F(AgendaTest, FiltroDeTeclasDosCamposDeHora) {

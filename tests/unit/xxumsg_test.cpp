@@ -50,8 +50,8 @@ TEST(Mensagens, RespostaDoBotaoOuPadraoPelaCaixaDeFechar) {
         roteiro.Respostas = c.roteiro;
         Mensagens m(roteiro);
         EXPECT_EQ(m.Confirma_Mensagem("Confirma?", c.padrao), c.resposta);
-        EXPECT_EQ(m.RespostaMensagem, c.resposta);
-        EXPECT_EQ(m.TextoMensagem, "Confirma?");
+        EXPECT_EQ(m.RespostaMensagem(), c.resposta);
+        EXPECT_EQ(m.TextoMensagem(), "Confirma?");
         ASSERT_EQ(roteiro.Exibidas.size(), 1u);
         EXPECT_EQ(roteiro.Exibidas[0].Tipo, TipoDialogo::Confirmacao);
         EXPECT_EQ(roteiro.Exibidas[0].Padrao, std::string(c.padrao).substr(0, 1));
@@ -68,8 +68,8 @@ TEST(Mensagens, MostraMensagemUsaODialogoDeOkEGuardaOUltimoTexto) {
     EXPECT_EQ(roteiro.Exibidas[0].Tipo, TipoDialogo::Mensagem);
     EXPECT_EQ(roteiro.Exibidas[1].Padrao, "");
     // The second message has no "#": its second line is empty, not the previous one.
-    EXPECT_EQ(m.TextoMensagem, "outra");
-    EXPECT_EQ(Divide_Mensagem(m.TextoMensagem).Linha2, "");
+    EXPECT_EQ(m.TextoMensagem(), "outra");
+    EXPECT_EQ(Divide_Mensagem(m.TextoMensagem()).Linha2, "");
 }
 
 TEST(Mensagens, RespostaLongaDoApresentadorFicaComUmCaractere) {

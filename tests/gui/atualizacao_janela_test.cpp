@@ -1,0 +1,229 @@
+// The Qt window on a real program folder, its run on the worker thread: starting a run from the
+// confirmation, and leaving the program in the middle of one.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "ambiente_gui.h"
+#include "gui/dialogos.h"
+#include "gui/executor_qt.h"
+#include "gui/janela_principal.h"
+#include "support/programa_teste.h"
+#include "support/texto.h"
+
+namespace kv {
+namespace {
+
+using teste_gui::Espera;
+
+class AtualizacaoGuiTest : public ::testing::Test {
+  protected:
+    void Abre() {
+        programa.Msg.TrocaApresentador(apresentador);
+        agente = programa.NovoAgente();
+        agente->Atualizacao.Executa = [this](std::function<void()> t, std::function<void()> c) {
+            executor.Executa(std::move(t), std::move(c));
+        };
+        janela = std::make_unique<JanelaPrincipal>(agente->Janela);
+        apresentador.DefineJanela(janela.get());
+        QObject::connect(janela.get(), &JanelaPrincipal::Encerrado, [this] {
+            // What the program finds when it ends.
+            ++encerrado;
+            executandoAoEncerrar = agente->Janela.Executando;
+            portalAbertoAoEncerrar = agente->Conexoes.KvmNet.SGDBVardelN.Aberta();
+            ultAoEncerrar =
+                teste::LeArquivo(programa.Pasta() / "KvNETw8.ini").find("ULT=15/03/2024 10:00") !=
+                std::string::npos;
+        });
+        janela->show();
+        janela->activateWindow();
+        // Shown and activated once (its first activation done).
+        ASSERT_TRUE(Espera([this] { return janela->isActiveWindow(); }));
+        teste_gui::Assenta();
+    }
+    void TearDown() override {
+        // Never leave the run's thread waiting on a dialog: the executor waits for it.
+        for (DialogoMensagem* d : {static_cast<DialogoMensagem*>(&apresentador.Mensagem()),
+                                   static_cast<DialogoMensagem*>(&apresentador.Confirmacao())})
+            if (d->isVisible()) d->reject();
+        Espera([this] { return !executor.Ocupado(); }, 4000);
+    }
+    std::size_t Fila() {
+        return programa.Dados.Conecta().Selecionar("SELECT * FROM KVWNET").RecordCount();
+    }
+
+    teste::ProgramaTeste programa;
+    ApresentadorQt apresentador;
+    ExecutorQt executor;
+    std::unique_ptr<Agente> agente;
+    std::unique_ptr<JanelaPrincipal> janela;
+    int encerrado = 0;
+    bool executandoAoEncerrar = true;
+    bool portalAbertoAoEncerrar = true;
+    bool ultAoEncerrar = false;
+};
+
+// Closed while the databases open and the run waits on a message of its own (the portal's
+// version upgrade), or in the middle of a group: the run stops, concludes (connections
+// closed, ULT saved, status shown), and only then does the program end; nothing hangs.
+TEST_F(AtualizacaoGuiTest, FecharDuranteAAtualizacaoConcluiEDepoisEncerra) {
+    struct Caso {
+        const char* nome;
+        std::function<void()> prepara;
+        std::function<bool()> momento;  // when the window is closed
+        ResultadoAtualizacao resultado;
+        bool filaIntacta;
+    };
+    const Caso casos[] = {
+        {"abrindo os bancos, com uma mensagem na tela",
+         [this] {
+             programa.Portal.Executa({"DELETE FROM KVWBCO",
+                                      "INSERT INTO KVWBCO (IDENTI, DADOS1) VALUES ('VERSAO', "
+                                      "'010105')"});
+         },
+         [this] { return apresentador.Mensagem().isVisible(); }, ResultadoAtualizacao::Cancelada,
+         true},
+        {"no meio de um grupo", [] {},
+         [this] { return agente->Janela.LbNome2.Caption().starts_with("CODBAN"); },
+         ResultadoAtualizacao::OK, false},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        programa.Dados.Executa(
+            {"DELETE FROM KVWNET", "DELETE FROM KVTBCO",
+             "INSERT INTO KVTBCO (CODBAN, DESCRI) VALUES ('001', 'BANCO')",
+             "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 5000) DO BEGIN "
+             "INSERT INTO KVWNET (CODGRU, SUBGRU, CODIG1) VALUES ('1', 'BCO', '001'); I = I + 1; "
+             "END END"});
+        teste::EscreveArquivo(programa.Pasta() / "KvNETw8.ini", programa.ArquivoIni());
+        caso.prepara();
+        encerrado = 0;
+        Abre();
+        agente->Atualizacao.Atualiza_NET();
+        ASSERT_TRUE(agente->Janela.Executando);
+        // Locked from the first step: Esc belongs to "Cancelar".
+        EXPECT_EQ(agente->Janela.BotaoCancelamento(), "BtCancelar");
+        EXPECT_FALSE(agente->Janela.BtSaida.Enabled());
+        // From a timer, as a person would: the run's message holds a loop of its own.
+        bool fechou = false;
+        QElapsedTimer desde;
+        QTimer acao;
+        QObject::connect(&acao, &QTimer::timeout, [&] {
+            if (!fechou && caso.momento()) {
+                fechou = true;
+                desde.start();
+                janela->close();
+            } else if (fechou && desde.elapsed() > 5000 && apresentador.Mensagem().isVisible()) {
+                ADD_FAILURE() << "the run's message stayed on screen";
+                apresentador.Mensagem().reject();
+            }
+        });
+        acao.start(5);
+        ASSERT_TRUE(Espera([&] { return encerrado > 0; }, 6000)) << "the program never ends";
+        acao.stop();
+        EXPECT_TRUE(fechou);
+        EXPECT_EQ(encerrado, 1);
+        EXPECT_FALSE(executandoAoEncerrar);
+        EXPECT_FALSE(portalAbertoAoEncerrar);
+        EXPECT_TRUE(ultAoEncerrar);
+        EXPECT_FALSE(apresentador.Mensagem().isVisible());
+        EXPECT_EQ(agente->Atualizacao.Resultado(), caso.resultado);
+        EXPECT_EQ(agente->Janela.LbStatus.Caption(), TextoResultado(caso.resultado));
+        if (caso.filaIntacta)
+            EXPECT_EQ(Fila(), 5000u);
+        else
+            EXPECT_GT(Fila(), 0u);
+        janela.reset();
+        agente.reset();
+    }
+}
+
+// "Sim" closes the confirmation over the window: the activation runs then, before the run
+// starts, so a timetable edited and not saved goes back to the stored one and the run never
+// saves it.
+TEST_F(AtualizacaoGuiTest, SimAtivaAJanelaAntesDeAtualizar) {
+    teste::EscreveArquivo(
+        programa.Pasta() / "KvNETw8.ini",
+        programa.ArquivoIni() + "QUA=SIM das 08:00 as 18:00 a cada 02:00 hrs\r\n");
+    Abre();
+    // As on a desktop, the window system gives the activation back to the window only after
+    // the dialog's call has returned (the offscreen platform does it within the call).
+    struct AtivacaoTardia : QObject {
+        bool eventFilter(QObject* alvo, QEvent* evento) override {
+            if (evento->type() != QEvent::WindowActivate || repassando) return false;
+            QTimer::singleShot(100, this, [this, alvo = QPointer<QObject>(alvo)] {
+                if (alvo == nullptr) return;
+                repassando = true;
+                QEvent ativa(QEvent::WindowActivate);
+                QApplication::sendEvent(alvo, &ativa);
+                repassando = false;
+            });
+            return true;
+        }
+        bool repassando = false;
+    } tardia;
+    janela->installEventFilter(&tardia);
+    std::string noInicio;
+    agente->Export.Grupos.insert(
+        agente->Export.Grupos.begin(),
+        {"antes", [&] { noInicio = agente->Janela.Dia("QUA").EdDas.Text(); }});
+    janela->findChild<QTabWidget*>("Pagina")->setCurrentIndex(Tkvfini::Programacao);
+    auto* campo = janela->findChild<QLineEdit*>("EdDasQUA");
+    campo->setFocus();
+    campo->selectAll();
+    for (const char* t : {"0", "7", ":", "3", "0"}) teste_gui::Tecla(campo, Qt::Key_0, t);
+    ASSERT_EQ(agente->Janela.Dia("QUA").EdDas.Text(), "07:30");
+
+    QTimer sim;
+    QObject::connect(&sim, &QTimer::timeout, [this] {
+        if (apresentador.Confirmacao().isVisible()) apresentador.Confirmacao().BTSIM->click();
+    });
+    sim.start(5);
+    janela->findChild<QPushButton*>("BtAtualizar")->click();
+    ASSERT_TRUE(Espera(
+        [this] {
+            return agente->Atualizacao.Resultado() != ResultadoAtualizacao::Nenhum &&
+                   !executor.Ocupado();
+        },
+        4000));
+    sim.stop();
+    EXPECT_EQ(agente->Atualizacao.Resultado(), ResultadoAtualizacao::OK)
+        << utf8(agente->Atualizacao.Erro());
+    EXPECT_EQ(noInicio, "08:00");
+    const std::string ini = teste::LeArquivo(programa.Pasta() / "KvNETw8.ini");
+    EXPECT_NE(ini.find("QUA=SIM das 08:00 as 18:00 a cada 02:00 hrs"), std::string::npos) << ini;
+    EXPECT_EQ(ini.find("07:30"), std::string::npos) << ini;
+    janela->removeEventFilter(&tardia);
+}
+
+// Switching to another program and back is no activation: unsaved edits and the page in view
+// stay, and no database is opened.
+TEST_F(AtualizacaoGuiTest, OutroProgramaEVoltaNaoReativa) {
+    teste::EscreveArquivo(
+        programa.Pasta() / "KvNETw8.ini",
+        programa.ArquivoIni() + "SEG=SIM das 08:00 as 18:00 a cada 02:00 hrs\r\n");
+    Abre();
+    auto* paginas = janela->findChild<QTabWidget*>("Pagina");
+    paginas->setCurrentIndex(Tkvfini::Programacao);
+    agente->Janela.Dia("SEG").EdDas.SetText("07:00");
+    for (int i = 0; i < 2; ++i) {
+        QEvent sai(QEvent::WindowDeactivate);
+        QApplication::sendEvent(janela.get(), &sai);
+        QEvent volta(QEvent::WindowActivate);
+        QApplication::sendEvent(janela.get(), &volta);
+        teste_gui::Assenta();
+    }
+    EXPECT_EQ(agente->Janela.Dia("SEG").EdDas.Text(), "07:00");
+    EXPECT_EQ(paginas->currentIndex(), Tkvfini::Programacao);
+    EXPECT_EQ(agente->Janela.Pagina(), Tkvfini::Programacao);
+}
+
+}  // namespace
+}  // namespace kv
