@@ -55,8 +55,8 @@ class Biblioteca {
 // The client library (the embedded engine above all) installs SIGINT and SIGTERM handlers
 // that close every connection at once: a run would end with "connection shutdown" in the
 // middle of its work, and every later attach of the process would fail. The program keeps
-// those handlers from ever running (shell/pedido_parada blocks the signals in every thread
-// and takes them in one). Around loading the library and attaching, the process's own handling
+// those handlers from ever running (shell/pedido_parada, through support/plataforma, blocks
+// the signals in every thread and takes them in one). Around loading the library and attaching, the process's own handling
 // of these signals is also put back, for processes that take signals otherwise.
 class SinaisDoProcesso {
   public:

@@ -68,6 +68,15 @@ class TratamentoDeParadaGuardado {
 // What stops the headless modes, for the usage text (UTF-8): "SIGTERM ou SIGINT".
 extern const char* const kPedidosDeParada;
 
+// Takes the process's stop requests from here on: SIGTERM and SIGINT on POSIX, blocked in the
+// calling thread and so in every thread it starts later, and taken by one thread of their own,
+// so that no handler of any library ever sees them; on Windows the console's Ctrl+C,
+// Ctrl+Break, close and system shutdown events. Each request calls `aoPedido` on that thread
+// (on Windows the one the system makes for the event): it must only set flags or post work.
+// When it returns false the process ends at once, as the request itself would end it. Call it
+// once, first thing in main, before any other thread exists.
+void RecebePedidosDeParada(bool (*aoPedido)());
+
 // ---- Files that hold secrets ----
 
 // True when the file exists and users other than its owner may use it: group or other

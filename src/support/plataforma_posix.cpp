@@ -1,6 +1,7 @@
 // The platform layer on POSIX systems (Linux).
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cctype>
 #include <cerrno>
 #include <system_error>
+#include <thread>
 
 #include "support/plataforma.h"
 
@@ -87,6 +89,45 @@ TratamentoDeParadaGuardado::TratamentoDeParadaGuardado() : estado_(std::make_uni
 TratamentoDeParadaGuardado::~TratamentoDeParadaGuardado() {
     sigaction(SIGINT, &estado_->interrupcao, nullptr);
     sigaction(SIGTERM, &estado_->termino, nullptr);
+}
+
+namespace {
+
+sigset_t SinaisDeParada() {
+    sigset_t s;
+    sigemptyset(&s);
+    sigaddset(&s, SIGTERM);
+    sigaddset(&s, SIGINT);
+    return s;
+}
+
+[[noreturn]] void TerminaComo(int sinal) {
+    // The signal's own action, whatever a library installed meanwhile.
+    struct sigaction padrao {};
+    padrao.sa_handler = SIG_DFL;
+    sigemptyset(&padrao.sa_mask);
+    sigaction(sinal, &padrao, nullptr);
+    sigset_t so;
+    sigemptyset(&so);
+    sigaddset(&so, sinal);
+    pthread_sigmask(SIG_UNBLOCK, &so, nullptr);
+    raise(sinal);
+    _exit(128 + sinal);
+}
+
+}  // namespace
+
+void RecebePedidosDeParada(bool (*aoPedido)()) {
+    const sigset_t sinais = SinaisDeParada();
+    pthread_sigmask(SIG_BLOCK, &sinais, nullptr);
+    std::thread([aoPedido] {
+        const sigset_t esperados = SinaisDeParada();
+        for (;;) {
+            int sinal = 0;
+            if (sigwait(&esperados, &sinal) != 0) continue;
+            if (!aoPedido()) TerminaComo(sinal);
+        }
+    }).detach();
 }
 
 bool AcessivelPorOutros(const std::string& arquivo) {

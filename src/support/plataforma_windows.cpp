@@ -189,6 +189,42 @@ void DescarregaModulo(void* modulo) {
     FreeLibrary(static_cast<HMODULE>(modulo));
 }
 
+namespace {
+
+bool (*aoPedidoDeParada)() = nullptr;
+
+BOOL WINAPI AoEventoDoConsole(DWORD evento) {
+    switch (evento) {
+        case CTRL_C_EVENT:
+        case CTRL_BREAK_EVENT:
+        case CTRL_CLOSE_EVENT:
+        case CTRL_SHUTDOWN_EVENT:
+            break;
+        default:
+            // A user logging off (told to programs that run as services) asks nothing of an
+            // agent that runs on its own; left to the default, it would end the process.
+            return TRUE;
+    }
+    // A second request: at once, as the event itself ends a console program, even when a
+    // database open or a statement hangs.
+    if (!aoPedidoDeParada()) TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+    if (evento == CTRL_CLOSE_EVENT || evento == CTRL_SHUTDOWN_EVENT) {
+        // The system ends the process when this returns, and a few seconds after the event in
+        // any case: until then the program stops after the row in hand and ends on its own.
+        Sleep(INFINITE);
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+// The shutdown event reaches a console program only while it has no user32.dll loaded (the
+// console program, without the window); the window learns of the session's end from Qt.
+void RecebePedidosDeParada(bool (*aoPedido)()) {
+    aoPedidoDeParada = aoPedido;
+    SetConsoleCtrlHandler(AoEventoDoConsole, TRUE);
+}
+
 // The Windows client installs no handler of console events: nothing to keep.
 struct TratamentoDeParadaGuardado::Estado {};
 

@@ -4,6 +4,9 @@
 #include <windows.h>
 // After windows.h, which it needs.
 #include <sddl.h>
+#else
+#include <signal.h>
+#include <unistd.h>
 #endif
 
 #include <cstdio>
@@ -34,6 +37,20 @@ bool PermissoesNaoValem() {
 
 std::optional<std::string> DispositivoCheio() {
     return std::nullopt;
+}
+
+void PedeParada() {
+    // A program started without a console (under Wine from a script, by a service) gets one.
+    static const bool console = [] {
+        FreeConsole();
+        return AllocConsole() != 0;
+    }();
+    if (!console || !GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0))
+        throw std::runtime_error("GenerateConsoleCtrlEvent");
+}
+
+std::function<bool(int)> TerminadoPorParada() {
+    return ::testing::ExitedWithCode(static_cast<int>(STATUS_CONTROL_C_EXIT));
 }
 
 namespace {
@@ -84,6 +101,14 @@ void EscreveArquivoDoDono(const std::filesystem::path& arquivo, std::string_view
 
 std::optional<std::string> DispositivoCheio() {
     return "/dev/full";
+}
+
+void PedeParada() {
+    ::kill(::getpid(), SIGTERM);
+}
+
+std::function<bool(int)> TerminadoPorParada() {
+    return ::testing::KilledBySignal(SIGTERM);
 }
 
 void EscreveArquivoDoDono(const std::filesystem::path& arquivo, std::string_view conteudo,

@@ -2,7 +2,10 @@
 // Windows for the unit tests of the cross build).
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,5 +24,13 @@ std::optional<std::string> DispositivoCheio();
 // everyone).
 void EscreveArquivoDoDono(const std::filesystem::path& arquivo, std::string_view conteudo,
                           bool outrosLeem);
+
+// Asks this process to stop as its operator would: SIGTERM on POSIX; on Windows Ctrl+C in a
+// console of its own (made at the first call).
+void PedeParada();
+
+// How a process that a second stop request ended has ended (for EXPECT_EXIT): killed by
+// SIGTERM, or on Windows with the exit status of Ctrl+C.
+std::function<bool(int)> TerminadoPorParada();
 
 }  // namespace kv::teste
