@@ -1,8 +1,8 @@
 // What differs between the operating systems the agent runs on, in one place: the client
 // library loaded by name, stop requests, owner-only files, the console, paths, time and the
 // run lock of the journal. plataforma_posix.cpp and plataforma_windows.cpp implement it; the
-// build takes the one of its target (src/CMakeLists.txt). Nothing outside these three files
-// asks which system it runs on.
+// build takes the one of its target (src/CMakeLists.txt). Nothing else in src/ asks which
+// system it runs on.
 #pragma once
 
 #include <cstdint>
@@ -38,8 +38,8 @@ std::string PastaAbsoluta(const std::string& pasta);
 // The Firebird client of this system when the configuration names none.
 extern const char* const kBibliotecaCliente;
 
-// True for a client library name that belongs to another system ("FBCLIENT.DLL" here, a
-// "libfbclient.so" on Windows): a KvNETw8.ini brought from there means the default.
+// True for a client library name that belongs to the other system ("FBCLIENT.DLL" on POSIX,
+// "libfbclient.so.2" on Windows): a KvNETw8.ini brought from there means the default.
 bool BibliotecaDeOutroSistema(std::string_view nome);
 
 // Loads a shared library by name or path; nullptr with the system's reason in `erro`.
