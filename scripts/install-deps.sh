@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs everything the build, the tests and the demo need. Safe to run again.
+#   scripts/install-deps.sh [PACKAGE...]     the packages named are installed as well
 set -euo pipefail
 
 PKGS=(
@@ -9,6 +10,7 @@ PKGS=(
   firebird3.0-server firebird3.0-utils firebird-dev libfbclient2
   xvfb xauth
   time
+  "$@"
 )
 
 missing=()

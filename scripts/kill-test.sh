@@ -7,8 +7,8 @@
 #
 # Two rounds, each on both copies, each ended by comparing the two portals:
 #   1. the month-end queue into an empty portal: 4 kills right after a group's portal commit,
-#      KILLS kills at random moments after the run's first portal write, then 4 kills each
-#      while a run inserts a calculation's financial entries (KVMFIN);
+#      4 while a run inserts a calculation's financial entries (KVMFIN), then KILLS kills at
+#      random moments after the run's first portal write;
 #   2. one record in ten changed (bench/muda.sql) and one employee in ten gone from the payroll,
 #      their rows queued again: 4 kills each in an employee's removal, right after a run deleted
 #      a calculation's entries (before or while it inserts them again) and right after a
@@ -202,8 +202,10 @@ termina "$TRABALHO/referencia" "$TRABALHO/rastro-referencia-1.sql"
 echo "round 1: queue rows $(kv_fila "$TRABALHO/mortes"), empty portal"
 # First, while the runs still have many group commits ahead of them.
 mirada "group commits" 4 '^COMMIT;$' 5
-aleatorias "$MORTES"
 mirada "KVMFIN inserts" 4 '^INSERT INTO KVMFIN' 300
+# Last: a run killed at random still drains a good part of the queue, and many of them (a
+# large KILLS) would leave the aimed kills nothing to aim at.
+aleatorias "$MORTES"
 termina "$TRABALHO/mortes" "$TRABALHO/rastro-final-1.sql"
 confere 1
 

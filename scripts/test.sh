@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with warnings as errors and runs every test; then sweeps the
-# tests' and the demo's output and files for the passwords they used, and runs the unit and
-# database tests again under AddressSanitizer and UBSan (scripts/sanitize.sh, build folder
-# SANITIZE_BUILD_DIR, default build-asan; KV_SANITIZE_STEP=off leaves that step out).
+# tests' and the demo's output and files for the passwords they used, cross-builds for Windows
+# and runs the unit tests and the console program under Wine (scripts/windows-test.sh, build
+# folder WINDOWS_BUILD_DIR, default build-win; KV_WINDOWS_STEP=off leaves that step out), and
+# runs the unit and database tests again under AddressSanitizer and UBSan (scripts/sanitize.sh,
+# build folder SANITIZE_BUILD_DIR, default build-asan; KV_SANITIZE_STEP=off leaves that step
+# out).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -30,6 +33,12 @@ bash scripts/segredos-test.sh suite "$BUILD" "$TESTES_TMP" "$SAIDA"
 rm -rf "${TESTES_TMP:?}"/*
 bash scripts/segredos-test.sh demo "$BUILD/src/kvnetw8"
 bash scripts/servico-test.sh "$BUILD/src/kvnetw8"
+
+# The Windows build of everything below the window, its unit tests and the console program run
+# under Wine (scripts/windows-test.sh; KV_WINDOWS_STEP=off leaves it out).
+if [ "${KV_WINDOWS_STEP:-on}" != off ]; then
+    BUILD_DIR=${WINDOWS_BUILD_DIR:-build-win} bash scripts/windows-test.sh
+fi
 
 if [ "${KV_SANITIZE_STEP:-on}" != off ]; then
     BUILD_DIR=${SANITIZE_BUILD_DIR:-build-asan} bash scripts/sanitize.sh

@@ -25,12 +25,14 @@
 #include "shell/pedido_parada.h"
 #include "shell/relogio.h"
 #include "shell/sem_janela.h"
+#include "support/plataforma.h"
 #include "support/xxumsg.h"
 
 namespace {
 
 constexpr int ExitoUso = kv::SaidaConfiguracao;
 
+// The texts of this file are UTF-8 (the source's); the console gets them through Console().
 constexpr const char* Uso =
     "Uso:\n"
     "  kvnetw8 [MODO] [--folder PASTA]             janela e ícone na área de notificação\n"
@@ -52,7 +54,7 @@ constexpr const char* Uso =
     "                                              de um portal novo ou correção de um portal\n"
     "                                              fora de dia (códigos de saída como --run)\n"
     "  kvnetw8 --service [MODO] [--folder PASTA]   sem janela: atualiza pela programação semanal\n"
-    "                                              até receber SIGTERM ou SIGINT\n"
+    "                                              até receber %s\n"
     "  kvnetw8 --history [N] [--folder PASTA]      as últimas N atualizações registradas\n"
     "                                              (padrão 20), a mais recente por último\n"
     "  kvnetw8 --help | --version\n"
@@ -80,6 +82,26 @@ enum class Modo {
     Versao
 };
 
+#ifndef KV_WITH_GUI
+constexpr const char* SemJanela =
+    "\nEsta versão foi compilada sem a janela (sem o Qt): use --run, --verify, --resync,\n"
+    "--service ou --history.\n";
+#else
+constexpr const char* SemJanela = "";
+#endif
+
+// UTF-8 text as the console shows it.
+std::string Console(const std::string& texto) {
+    return kv::plataforma::TextoConsole(texto);
+}
+
+std::string TextoUso() {
+    const std::string uso = Uso;
+    const auto marca = uso.find("%s");
+    return uso.substr(0, marca) + kv::plataforma::kPedidosDeParada + uso.substr(marca + 2) +
+           SemJanela;
+}
+
 struct LinhaComando {
     Modo modo = Modo::Janela;
     std::string argumento;  // MODE as the agent sees it
@@ -103,7 +125,7 @@ std::optional<std::size_t> Quantidade(std::string_view a) {
 }
 
 int ErroUso(const std::string& mensagem) {
-    std::fprintf(stderr, "kvnetw8: %s\n\n%s", mensagem.c_str(), Uso);
+    std::fprintf(stderr, "%s", Console("kvnetw8: " + mensagem + "\n\n" + TextoUso()).c_str());
     return ExitoUso;
 }
 
@@ -176,7 +198,7 @@ std::optional<LinhaComando> Interpreta(const std::vector<std::string_view>& args
             }
             r.pasta = std::string(valor);
         } else if (a.starts_with("--")) {
-            erro = "opção desconhecida: " + std::string(a);
+            erro = "opção desconhecida: " + kv::plataforma::Utf8DoSistema(a);
             return std::nullopt;
         } else if (temModo) {
             // Shortcuts made for the program this one replaces may carry more words after the
@@ -206,26 +228,6 @@ std::optional<LinhaComando> Interpreta(const std::vector<std::string_view>& args
     return r;
 }
 
-// The folder of the running executable, without a trailing separator.
-std::string PastaDoExecutavel(const char* argv0) {
-    namespace fs = std::filesystem;
-    std::error_code e;
-    fs::path exe = fs::read_symlink("/proc/self/exe", e);
-    if (e) exe = fs::absolute(argv0 != nullptr ? argv0 : ".", e);
-    return exe.parent_path().string();
-}
-
-std::string PastaAbsoluta(const std::string& pasta) {
-    namespace fs = std::filesystem;
-    std::error_code e;
-    fs::path p = fs::absolute(pasta, e);
-    if (e) return pasta;
-    p = p.lexically_normal();
-    std::string s = p.string();
-    while (s.size() > 1 && s.back() == '/') s.pop_back();
-    return s;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -238,12 +240,15 @@ int main(int argc, char** argv) {
     if (!linha->ignorados.empty()) {
         std::string lista;
         for (const auto& a : linha->ignorados) lista += (lista.empty() ? "" : " ") + a;
-        std::fprintf(stderr, "kvnetw8: argumento(s) a mais ignorado(s): %s\n", lista.c_str());
+        std::fputs(Console("kvnetw8: argumento(s) a mais ignorado(s): " +
+                           kv::plataforma::Utf8DoSistema(lista) + "\n")
+                       .c_str(),
+                   stderr);
     }
 
     switch (linha->modo) {
         case Modo::Ajuda:
-            std::fputs(Uso, stdout);
+            std::fputs(Console(TextoUso()).c_str(), stdout);
             return 0;
         case Modo::Versao:
             std::puts("kvnetw8 " KV_VERSION);
@@ -257,14 +262,14 @@ int main(int argc, char** argv) {
             break;
     }
 
-    const std::string pasta =
-        linha->pasta ? PastaAbsoluta(*linha->pasta) : PastaDoExecutavel(argv[0]);
+    const std::string pasta = linha->pasta ? kv::plataforma::PastaAbsoluta(*linha->pasta)
+                                           : kv::plataforma::PastaDoExecutavel(argv[0]);
     std::error_code e;
-    if (!std::filesystem::is_directory(pasta, e))
-        return ErroUso("a pasta do programa não existe: " + pasta);
+    if (!std::filesystem::is_directory(kv::plataforma::Caminho(pasta), e))
+        return ErroUso("a pasta do programa não existe: " + kv::plataforma::Utf8DoSistema(pasta));
     // Relative paths of the configuration (IDEGRU, ARQDAD, ARQWOR ...) are read from the
     // program folder, as when the program is started from its own folder.
-    std::filesystem::current_path(pasta, e);
+    std::filesystem::current_path(kv::plataforma::Caminho(pasta), e);
 
     if (linha->modo == Modo::Historico) {
         kv::MostraHistorico(pasta, linha->historico, stdout, stderr);
@@ -282,6 +287,7 @@ int main(int argc, char** argv) {
     if (linha->modo == Modo::Servico) return kv::ServicoSemJanela(pasta, linha->argumento);
 
 #ifdef KV_WITH_GUI
+    kv::plataforma::SoltaConsolePropria();
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
 

@@ -6,6 +6,7 @@
 
 #include "db/Kvddad.h"
 #include "db/kvsql.h"
+#include "support/plataforma.h"
 
 namespace kv {
 
@@ -64,7 +65,9 @@ public:
     std::string ErroVardelN;  // why the last open failed (no password in it)
 
 private:
-    std::string PastaScripts() const { return pastaPrograma_ + "/KvSQL/"; }
+    std::string PastaScripts() const {
+        return pastaPrograma_ + plataforma::kSeparador + "KvSQL" + plataforma::kSeparador;
+    }
 
     Mensagens& mensagens_;
     const AjustesLocais& ajustes_;

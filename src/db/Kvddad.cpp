@@ -1,6 +1,7 @@
 #include "db/Kvddad.h"
 
 #include "db/acessos.h"
+#include "support/plataforma.h"
 #include "support/texto.h"
 #include "support/xxumsg.h"
 
@@ -21,7 +22,7 @@ std::string NomeBanco(const std::string& codigo) {
 
 void CarregaParametros(Conexao& conexao, const std::string& pasta, const std::string& arquivoIni,
                        const AjustesLocais& ajustes) {
-    auto lista = ParametrosConexao::DoArquivo(pasta + "/" + arquivoIni);
+    auto lista = ParametrosConexao::DoArquivo(pasta + plataforma::kSeparador + arquivoIni);
     if (lista.Valor(param::UserName).empty()) lista.Define(param::UserName, ajustes.Usuario);
     if (lista.Valor(param::Password).empty() && !ajustes.Senha.empty())
         lista.Define(param::Password, ajustes.Senha);

@@ -1,97 +1,38 @@
 #include "db/fb_cliente.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
-#include <string_view>
 #include <vector>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
+#include "support/plataforma.h"
 
 namespace kv {
 namespace fb {
 
 namespace {
 
-#ifdef _WIN32
 void* Carrega(const std::string& arquivo, std::string& erro) {
-    HMODULE m = LoadLibraryA(arquivo.c_str());
-    if (!m) erro = "erro " + std::to_string(GetLastError());
-    return reinterpret_cast<void*>(m);
-}
-void* Simbolo(void* modulo, const char* nome) {
-    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(modulo), nome));
-}
-void Descarrega(void* modulo) {
-    FreeLibrary(static_cast<HMODULE>(modulo));
-}
-#else
-void* Carrega(const std::string& arquivo, std::string& erro) {
-    // RTLD_NODELETE: the client (and the embedded engine it may start) keeps threads and exit
-    // handlers, so its code must stay mapped after the last connection lets go of it.
     const SinaisDoProcesso sinais;
-    void* m = dlopen(arquivo.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    if (!m) {
-        const char* e = dlerror();
-        erro = e ? e : "dlopen";
-    }
-    return m;
+    return plataforma::CarregaModulo(arquivo, erro);
 }
-void* Simbolo(void* modulo, const char* nome) {
-    return dlsym(modulo, nome);
-}
-void Descarrega(void* modulo) {
-    dlclose(modulo);
-}
-#endif
 
 template <class F>
 F Funcao(void* modulo, const char* nome) {
-    return reinterpret_cast<F>(Simbolo(modulo, nome));
-}
-
-bool TerminaEm(std::string_view s, std::string_view fim) {
-    if (s.size() < fim.size()) return false;
-    return std::equal(fim.begin(), fim.end(), s.end() - static_cast<std::ptrdiff_t>(fim.size()),
-                      [](char a, char b) {
-                          return std::tolower(static_cast<unsigned char>(a)) ==
-                                 std::tolower(static_cast<unsigned char>(b));
-                      });
+    return reinterpret_cast<F>(plataforma::SimboloDoModulo(modulo, nome));
 }
 
 }  // namespace
 
-SinaisDoProcesso::SinaisDoProcesso() {
-#ifndef _WIN32
-    sigaction(SIGINT, nullptr, &interrupcao_);
-    sigaction(SIGTERM, nullptr, &termino_);
-#endif
-}
-
-SinaisDoProcesso::~SinaisDoProcesso() {
-#ifndef _WIN32
-    sigaction(SIGINT, &interrupcao_, nullptr);
-    sigaction(SIGTERM, &termino_, nullptr);
-#endif
-}
+SinaisDoProcesso::SinaisDoProcesso() = default;
+SinaisDoProcesso::~SinaisDoProcesso() = default;
 
 std::string BibliotecaPadrao() {
-#ifdef _WIN32
-    return "fbclient.dll";
-#else
-    return "libfbclient.so.2";
-#endif
+    return plataforma::kBibliotecaCliente;
 }
 
 std::string BibliotecaEfetiva(const std::string& configurada) {
-    if (configurada.empty()) return BibliotecaPadrao();
-#ifndef _WIN32
-    if (TerminaEm(configurada, ".dll")) return BibliotecaPadrao();
-#endif
+    if (configurada.empty() || plataforma::BibliotecaDeOutroSistema(configurada))
+        return BibliotecaPadrao();
     return configurada;
 }
 
@@ -105,7 +46,7 @@ Biblioteca::Biblioteca(const std::string& arquivo) : arquivo_(arquivo) {
     using FnMaster = FB::IMaster* (*)();
     auto mestre = Funcao<FnMaster>(modulo_, "fb_get_master_interface");
     if (!mestre) {
-        Descarrega(modulo_);
+        plataforma::DescarregaModulo(modulo_);
         throw ErroBanco("A biblioteca " + arquivo +
                         " n\xE3o \xE9 um cliente do Firebird 3 (falta fb_get_master_interface)");
     }
@@ -118,7 +59,7 @@ Biblioteca::Biblioteca(const std::string& arquivo) : arquivo_(arquivo) {
 
 Biblioteca::~Biblioteca() {
     if (provider_) provider_->release();
-    if (modulo_) Descarrega(modulo_);
+    if (modulo_) plataforma::DescarregaModulo(modulo_);
 }
 
 ErroBanco Biblioteca::Erro(const FB::IStatus* status) const {

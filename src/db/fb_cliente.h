@@ -6,13 +6,11 @@
 #include <firebird/Interface.h>
 
 #include <string>
-#ifndef _WIN32
-#include <csignal>
-#endif
 #include <type_traits>
 #include <utility>
 
 #include "db/fb_erro.h"
+#include "support/plataforma.h"
 
 namespace kv::fb {
 
@@ -57,8 +55,8 @@ class Biblioteca {
 // The client library (the embedded engine above all) installs SIGINT and SIGTERM handlers
 // that close every connection at once: a run would end with "connection shutdown" in the
 // middle of its work, and every later attach of the process would fail. The program keeps
-// those handlers from ever running (shell/pedido_parada blocks the signals in every thread
-// and takes them in one). Around loading the library and attaching, the process's own handling
+// those handlers from ever running (shell/pedido_parada, through support/plataforma, blocks
+// the signals in every thread and takes them in one). Around loading the library and attaching, the process's own handling
 // of these signals is also put back, for processes that take signals otherwise.
 class SinaisDoProcesso {
   public:
@@ -68,10 +66,7 @@ class SinaisDoProcesso {
     SinaisDoProcesso& operator=(const SinaisDoProcesso&) = delete;
 
   private:
-#ifndef _WIN32
-    struct sigaction interrupcao_ {};
-    struct sigaction termino_ {};
-#endif
+    plataforma::TratamentoDeParadaGuardado guardado_;
 };
 
 // One throwing status wrapper for one call chain; disposed at the end of the chain.

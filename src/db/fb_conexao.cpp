@@ -10,11 +10,7 @@
 
 #include "db/fb_literais.h"
 #include "db/fb_sessao.h"
-
-#ifndef _WIN32
-#include <fcntl.h>
-#include <unistd.h>
-#endif
+#include "support/plataforma.h"
 
 namespace kv {
 
@@ -255,19 +251,8 @@ void Sessao::Fechar() noexcept {
 void Sessao::DefineRastro(const std::filesystem::path& arquivo) {
     rastro_.reset();
     if (arquivo.empty()) return;
-#ifdef _WIN32
-    std::FILE* f = _wfopen(arquivo.c_str(), L"ab");
+    std::FILE* f = plataforma::AbreSoDoDono(arquivo);
     if (!f) throw std::system_error(errno, std::generic_category(), arquivo.string());
-#else
-    const int fd = ::open(arquivo.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0) throw std::system_error(errno, std::generic_category(), arquivo.string());
-    std::FILE* f = ::fdopen(fd, "a");
-    if (!f) {
-        const int e = errno;
-        ::close(fd);
-        throw std::system_error(e, std::generic_category(), arquivo.string());
-    }
-#endif
     rastro_.reset(f);
 }
 

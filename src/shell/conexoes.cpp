@@ -5,6 +5,7 @@
 
 #include "shell/configuracao.h"
 #include "shell/kvuini.h"
+#include "support/plataforma.h"
 #include "support/texto.h"
 
 namespace kv {
@@ -28,9 +29,9 @@ void Apaga(Luz& luz) {
 // folder the agent was started from; "host:path" and absolute paths are used as written.
 std::string NoPrograma(const std::string& pasta, const std::string& arquivo) {
     if (arquivo.empty() || arquivo.find(':') != std::string::npos) return arquivo;
-    std::filesystem::path p(arquivo);
+    const std::filesystem::path p = plataforma::Caminho(arquivo);
     if (p.is_absolute()) return arquivo;
-    return (std::filesystem::path(pasta) / p).string();
+    return plataforma::TextoDoCaminho(plataforma::Caminho(pasta) / p);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "shell/kvuini.h"
+#include "support/plataforma.h"
 #include "support/texto.h"
 
 namespace kv {
@@ -46,7 +47,7 @@ std::vector<LinhaConfiguracao> Le_Linhas_Configuracao(const std::string& caminho
 }
 
 std::string Caminho_ArqIni(const std::string& pastaPrograma) {
-    return pastaPrograma + "/" + NomeArqIni;
+    return pastaPrograma + plataforma::kSeparador + NomeArqIni;
 }
 
 void Aplica_Linha_Dia(DiaProgramacao& dia, std::string_view valor) {

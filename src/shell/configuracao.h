@@ -37,7 +37,7 @@ std::optional<LinhaConfiguracao> Interpreta_Linha(std::string_view linha);
 std::vector<LinhaConfiguracao> Le_Linhas_Configuracao(const std::string& caminho,
                                                       std::string_view descricao);
 
-// PastaPrograma + "/KvNETw8.ini".
+// PastaPrograma + the folder separator + "KvNETw8.ini".
 std::string Caminho_ArqIni(const std::string& pastaPrograma);
 
 // A day line's value into the day's check box and time fields ("SIM das 08:00 as 18:00 a

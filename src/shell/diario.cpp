@@ -21,7 +21,7 @@ struct FechaArquivo {
 
 DiarioExecucoes::DiarioExecucoes(std::string pastaPrograma, const Relogio& relogio)
     : Aviso([](const std::string& texto) {
-          std::fprintf(stderr, "%s\n", utf8(texto).c_str());
+          std::fprintf(stderr, "%s\n", textoConsole(texto).c_str());
           std::fflush(stderr);
       }),
       pasta_(std::move(pastaPrograma)),

@@ -12,7 +12,7 @@ namespace kv {
 namespace {
 
 void Linha(std::FILE* saida, const std::string& texto) {
-    std::fprintf(saida, "%s\n", utf8(texto).c_str());
+    std::fprintf(saida, "%s\n", textoConsole(texto).c_str());
 }
 
 std::string Numero(std::uint64_t n) {

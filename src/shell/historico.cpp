@@ -7,6 +7,7 @@
 
 #include "shell/marca_execucao.h"
 #include "support/arquivos.h"
+#include "support/plataforma.h"
 #include "support/texto.h"
 
 namespace kv {
@@ -143,11 +144,11 @@ bool ExecucaoRegistrada::Falhou() const {
 }
 
 std::string ArquivoHistorico(const std::string& pastaPrograma) {
-    return (std::filesystem::path(pastaPrograma) / NomeArquivoHistorico).string();
+    return plataforma::TextoDoCaminho(plataforma::Caminho(pastaPrograma) / NomeArquivoHistorico);
 }
 
 std::string TravaHistorico(const std::string& pastaPrograma) {
-    return (std::filesystem::path(pastaPrograma) / NomeTravaHistorico).string();
+    return plataforma::TextoDoCaminho(plataforma::Caminho(pastaPrograma) / NomeTravaHistorico);
 }
 
 std::string ArquivoHistoricoRodado(const std::string& pastaPrograma, int n) {
@@ -393,14 +394,14 @@ void MostraHistorico(const std::string& pastaPrograma, std::size_t maximo, std::
                      std::FILE* erros) {
     const auto execucoes = LeHistorico(pastaPrograma, maximo);
     if (execucoes.empty()) {
-        std::fprintf(
-            erros, "%s\n",
-            utf8(cp1252("Nenhuma atualização registrada em ") + ArquivoHistorico(pastaPrograma))
-                .c_str());
+        std::fprintf(erros, "%s\n",
+                     textoConsole(cp1252("Nenhuma atualização registrada em ") +
+                                  ArquivoHistorico(pastaPrograma))
+                         .c_str());
         return;
     }
     for (const auto& e : execucoes)
-        std::fprintf(saida, "%s\n", utf8(LinhaListaHistorico(e)).c_str());
+        std::fprintf(saida, "%s\n", textoConsole(LinhaListaHistorico(e)).c_str());
     std::fflush(saida);
 }
 

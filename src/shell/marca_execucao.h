@@ -4,12 +4,14 @@
 // A run holds a lock on one byte of a small file beside the journal for as long as it goes;
 // the byte is chosen by the run's identifier. The system drops the lock when the process ends,
 // however it ends (killed, power cut), so a run without an end line whose byte is free has
-// been interrupted. This is the platform part of the journal: only this file knows how the
-// lock is taken, how a process is named and how a line is made durable.
+// been interrupted. The journal asks only this file how the lock is taken, how a process is
+// named and how a line is made durable; support/plataforma does it for each system.
 #pragma once
 
 #include <cstdio>
 #include <string>
+
+#include "support/plataforma.h"
 
 namespace kv {
 
@@ -36,7 +38,7 @@ class MarcaExecucao {
     static bool NoDisco(std::FILE* arquivo);
 
   private:
-    int descritor_ = -1;
+    plataforma::TravaDeByte trava_;
 };
 
 }  // namespace kv

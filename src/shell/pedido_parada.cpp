@@ -1,14 +1,13 @@
-// POSIX: SIGTERM and SIGINT stay blocked in every thread and one thread takes them with
-// sigwait, so no signal handler (ours or the client library's) ever runs.
+// The requests as the program sees them: the first calls the action in place, a later one ends
+// the process. How the system delivers them (signals taken by one thread on POSIX, console
+// events on Windows) is support/plataforma's.
 #include "shell/pedido_parada.h"
-
-#include <pthread.h>
-#include <signal.h>
 
 #include <atomic>
 #include <mutex>
-#include <thread>
 #include <utility>
+
+#include "support/plataforma.h"
 
 namespace kv {
 
@@ -18,48 +17,19 @@ std::atomic<bool> pedida{false};
 std::mutex mutexAcao;
 std::function<void()> acaoAtual;
 
-sigset_t Sinais() {
-    sigset_t s;
-    sigemptyset(&s);
-    sigaddset(&s, SIGTERM);
-    sigaddset(&s, SIGINT);
-    return s;
-}
-
-[[noreturn]] void TerminaComo(int sinal) {
-    // The signal's own action, whatever a library installed meanwhile.
-    struct sigaction padrao {};
-    padrao.sa_handler = SIG_DFL;
-    sigemptyset(&padrao.sa_mask);
-    sigaction(sinal, &padrao, nullptr);
-    sigset_t so;
-    sigemptyset(&so);
-    sigaddset(&so, sinal);
-    pthread_sigmask(SIG_UNBLOCK, &so, nullptr);
-    raise(sinal);
-    _exit(128 + sinal);
-}
-
-void Escuta() {
-    const sigset_t sinais = Sinais();
-    for (;;) {
-        int sinal = 0;
-        if (sigwait(&sinais, &sinal) != 0) continue;
-        if (pedida.exchange(true)) TerminaComo(sinal);
-        std::lock_guard lock(mutexAcao);
-        if (acaoAtual) acaoAtual();
-    }
+// One request, on the thread that takes it. False for a second one: the process then ends.
+bool AoPedido() {
+    if (pedida.exchange(true)) return false;
+    std::lock_guard lock(mutexAcao);
+    if (acaoAtual) acaoAtual();
+    return true;
 }
 
 }  // namespace
 
 void PedidoParada::Instala() {
     static std::once_flag uma;
-    std::call_once(uma, [] {
-        const sigset_t sinais = Sinais();
-        pthread_sigmask(SIG_BLOCK, &sinais, nullptr);
-        std::thread(Escuta).detach();
-    });
+    std::call_once(uma, [] { plataforma::RecebePedidosDeParada(AoPedido); });
 }
 
 bool PedidoParada::Pedida() {

@@ -1,9 +1,9 @@
-// Requests to stop the process (SIGTERM and SIGINT on POSIX; the console's close and Ctrl+C
-// events would be their counterpart elsewhere), taken in one place.
+// Requests to stop the process (SIGTERM and SIGINT on POSIX; on Windows Ctrl+C, Ctrl+Break,
+// the console closing and the system shutting down), taken in one place.
 //
 // No handler of any library ever sees them: the Firebird client's own handlers would shut
 // every connection of the process down, for good. The first request calls the action given
-// here; a second one ends the process at once, as the signal itself would, for an open or a
+// here; a second one ends the process at once, as the request itself would, for an open or a
 // statement that hangs.
 #pragma once
 

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "support/plataforma.h"
+
 namespace kv {
 
 namespace {
@@ -47,9 +49,7 @@ bool DataHora::MesmaData(const DataHora& o) const {
 bool DataHora::DataMaiorQue(const DataHora& o) const { return Dias(*this) > Dias(o); }
 
 DataHora RelogioSistema::Agora() const {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
+    const std::tm tm = plataforma::HoraLocal(std::time(nullptr));
     return DataHora{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 

@@ -1,7 +1,5 @@
 #include "shell/sem_janela.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -17,6 +15,7 @@
 #include "shell/agente.h"
 #include "shell/escritas.h"
 #include "shell/pedido_parada.h"
+#include "support/plataforma.h"
 #include "support/texto.h"
 
 namespace kv {
@@ -26,7 +25,8 @@ namespace {
 // Progress of a run on stderr: a live line on a terminal, plain lines otherwise.
 class ObservadorConsole : public ObservadorJanela {
 public:
-    explicit ObservadorConsole(std::FILE* saida) : saida_(saida), terminal_(isatty(fileno(saida))) {}
+    explicit ObservadorConsole(std::FILE* saida)
+        : saida_(saida), terminal_(plataforma::PreparaTerminal(saida)) {}
     ~ObservadorConsole() override { TerminaLinha(); }
 
     void ControleAlterado(const EstadoControle& e) override {
@@ -49,7 +49,7 @@ public:
 private:
     void Linha(const std::string& texto) {
         TerminaLinha();
-        std::fprintf(saida_, "%s\n", utf8(texto).c_str());
+        std::fprintf(saida_, "%s\n", textoConsole(texto).c_str());
         std::fflush(saida_);
     }
     void TerminaLinha() {
@@ -63,7 +63,7 @@ private:
         std::string barra(static_cast<std::size_t>(cheios), '#');
         barra.resize(Largura, '.');
         std::fprintf(saida_, "\r[%s] %d/%d %s %s\x1b[K", barra.c_str(), posicao, maximo,
-                     utf8(ident_).c_str(), utf8(nome_).c_str());
+                     textoConsole(ident_).c_str(), textoConsole(nome_).c_str());
         std::fflush(saida_);
         barraAberta_ = true;
     }
@@ -86,7 +86,8 @@ std::string Resumo(const Agente& a) { return Resumo(a, a.Janela.LbStatus.Caption
 
 // Every record a database refused, one line each on stderr.
 void MostraRecusas(const Agente& a) {
-    for (const auto& f : a.Export.Falhas) std::fprintf(stderr, "%s\n", utf8(f.Descricao()).c_str());
+    for (const auto& f : a.Export.Falhas)
+        std::fprintf(stderr, "%s\n", textoConsole(f.Descricao()).c_str());
 }
 
 int Codigo(ResultadoAtualizacao r) {
@@ -286,7 +287,7 @@ int AtualizaSemJanela(const std::string& pastaPrograma, const std::string& modo,
     const auto cancelada = [&agente, &console] {
         agente.Janela.DeixaDeObservar(&console);
         std::printf("%s\n",
-                    utf8(Resumo(agente, TextoResultado(ResultadoAtualizacao::Cancelada)))
+                    textoConsole(Resumo(agente, TextoResultado(ResultadoAtualizacao::Cancelada)))
                         .c_str());
         return SaidaCancelada;
     };
@@ -307,7 +308,7 @@ int AtualizaSemJanela(const std::string& pastaPrograma, const std::string& modo,
     MostraRecusas(agente);
     Diagnostico::Conta(agente);
     if (simulacao) MostraEscritas(stdout, agente, true);
-    std::printf("%s\n", utf8(Resumo(agente)).c_str());
+    std::printf("%s\n", textoConsole(Resumo(agente)).c_str());
     return Codigo(agente.Atualizacao.Resultado());
 }
 
@@ -331,13 +332,14 @@ int ServicoSemJanela(const std::string& pastaPrograma, const std::string& modo) 
     auto lida = Alteracao(ini);
     agente.Atualizacao.AoConcluir = [&] {
         MostraRecusas(agente);
-        std::printf("%s\n", utf8(Resumo(agente)).c_str());
+        std::printf("%s\n", textoConsole(Resumo(agente)).c_str());
         std::fflush(stdout);
     };
-    std::fprintf(stderr, "%s\n",
-                 utf8(cp1252("Próxima atualização: ") + agente.Janela.LbDataProxAtu.Caption() +
-                      " " + agente.Janela.LbHoraProxAtu.Caption())
-                     .c_str());
+    std::fprintf(
+        stderr, "%s\n",
+        textoConsole(cp1252("Próxima atualização: ") + agente.Janela.LbDataProxAtu.Caption() + " " +
+                     agente.Janela.LbHoraProxAtu.Caption())
+            .c_str());
 
     while (!parar) {
         agente.Janela.Timer1Timer();

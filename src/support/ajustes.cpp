@@ -1,10 +1,9 @@
 #include "support/ajustes.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <fstream>
 
+#include "support/plataforma.h"
 #include "support/texto.h"
 
 namespace kv {
@@ -29,14 +28,14 @@ constexpr Ajuste Ajustes[] = {
 
 AjustesLocais AjustesLocais::Carrega(const std::string& pastaPrograma) {
     AjustesLocais a;
-    const std::string caminho = pastaPrograma + "/" + NomeArquivo;
-    std::ifstream arquivo(caminho, std::ios::binary);
+    const std::string caminho = pastaPrograma + plataforma::kSeparador + NomeArquivo;
+    std::ifstream arquivo(plataforma::Caminho(caminho), std::ios::binary);
     if (arquivo) {
-        struct stat st {};
-        if (::stat(caminho.c_str(), &st) == 0 && (st.st_mode & 077) != 0)
+        if (plataforma::AcessivelPorOutros(caminho))
             a.Avisos.push_back(cp1252("O arquivo ") + caminho +
                                cp1252(" guarda senhas e pode ser lido por outros usuários; "
-                                      "restrinja-o ao dono (chmod 600)."));
+                                      "restrinja-o ao dono (") +
+                               plataforma::ComoRestringirAoDono(caminho) + ").");
         std::string linha;
         while (std::getline(arquivo, linha)) {
             if (!linha.empty() && linha.back() == '\r') linha.pop_back();

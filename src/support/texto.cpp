@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "support/plataforma.h"
+
 namespace kv {
 
 namespace {
@@ -109,6 +111,10 @@ std::string utf8(std::string_view cp1252) {
         }
     }
     return saida;
+}
+
+std::string textoConsole(std::string_view cp1252) {
+    return plataforma::TextoConsole(utf8(cp1252));
 }
 
 // Case pairs of Windows-1252: ASCII, the Latin-1 letters (0xC0..0xDE <-> 0xE0..0xFE, except

@@ -17,6 +17,10 @@ std::string cp1252(std::string_view utf8);
 // Windows-1252 -> UTF-8. The five bytes Windows-1252 leaves undefined map to U+FFFD.
 std::string utf8(std::string_view cp1252);
 
+// Windows-1252 -> the text of the console (stdout, stderr): UTF-8 on POSIX, the console's
+// code page on Windows.
+std::string textoConsole(std::string_view cp1252);
+
 // First n bytes of s (the "text <= n" rule).
 inline std::string corta(std::string_view s, std::size_t n) {
     return std::string(s.substr(0, n));

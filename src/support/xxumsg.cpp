@@ -53,8 +53,8 @@ void ApresentadorConsole::Apresenta(TipoDialogo /*tipo*/, const std::string& tex
                                     std::string& /*resposta*/) {
     if (saida_ == nullptr) return;
     const LinhasMensagem linhas = Divide_Mensagem(texto);
-    std::fprintf(saida_, "%s\n", utf8(linhas.Linha1).c_str());
-    if (!linhas.Linha2.empty()) std::fprintf(saida_, "%s\n", utf8(linhas.Linha2).c_str());
+    std::fprintf(saida_, "%s\n", textoConsole(linhas.Linha1).c_str());
+    if (!linhas.Linha2.empty()) std::fprintf(saida_, "%s\n", textoConsole(linhas.Linha2).c_str());
     std::fflush(saida_);
 }
 

@@ -11,6 +11,7 @@
 
 #include "shell/kvuini.h"
 #include "support/arquivos.h"
+#include "support/plataforma.h"
 #include "support/texto.h"
 
 namespace kv {
@@ -48,7 +49,7 @@ class Configuracao : public ::testing::Test {
   protected:
     Configuracao() { janela.PastaPrograma = pasta.Caminho(); }
 
-    std::string ArqIni() const { return pasta.Caminho() + "/KvNETw8.ini"; }
+    std::string ArqIni() const { return pasta.Caminho() + plataforma::kSeparador + "KvNETw8.ini"; }
     void GravaIni(const std::string& conteudo) { Grava(ArqIni(), conteudo); }
     void LeIni(const std::string& conteudo) {
         GravaIni(conteudo);
@@ -347,7 +348,7 @@ TEST_F(Configuracao, GravacaoQueFalhaLevantaErroEGuardaOArquivoAnterior) {
     } catch (const ErroArquivo& e) {
         EXPECT_EQ(std::string(e.what()),
                   cp1252("Não foi possível gravar o arquivo de configuração: ") +
-                      janela.PastaPrograma + "/KvNETw8.ini");
+                      janela.PastaPrograma + plataforma::kSeparador + "KvNETw8.ini");
     }
 
     // The new text goes to a temporary file first: when it cannot replace the file, the old

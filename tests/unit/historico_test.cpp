@@ -3,7 +3,6 @@
 #include "shell/historico.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -13,6 +12,7 @@
 #include "shell/marca_execucao.h"
 #include "support/arquivos.h"
 #include "support/banco_teste.h"
+#include "support/sistema_teste.h"
 #include "support/texto.h"
 
 namespace kv {
@@ -248,10 +248,11 @@ TEST_F(DiarioTest, AJournalThatCannotBeWrittenWarnsOnce) {
     };
     std::vector<Caso> casos{
         {"a folder in its place", [](const std::string& a) { fs::create_directory(a); }},
-        {"a full disk", [](const std::string& a) { fs::create_symlink("/dev/full", a); }},
     };
-    // The owner of a file may always write it when that owner is root.
-    if (::geteuid() != 0)
+    if (const auto cheio = teste::DispositivoCheio())
+        casos.push_back(
+            {"a full disk", [cheio](const std::string& a) { fs::create_symlink(*cheio, a); }});
+    if (!teste::PermissoesNaoValem())
         casos.push_back({"a read-only file", [](const std::string& a) {
                              EscreveArquivo(a, "");
                              fs::permissions(a, fs::perms::owner_read);

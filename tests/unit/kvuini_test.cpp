@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
 
+#include "support/banco_teste.h"
 #include "support/texto.h"
 
 namespace kv {
@@ -17,23 +16,14 @@ namespace fs = std::filesystem;
 // A program folder of its own, removed at the end.
 class PastaTemporaria {
   public:
-    PastaTemporaria() {
-        std::string modelo = (fs::temp_directory_path() / "kvuini-XXXXXX").string();
-        if (mkdtemp(modelo.data()) == nullptr) throw std::runtime_error("mkdtemp");
-        caminho_ = modelo;
-    }
-    ~PastaTemporaria() {
-        std::error_code e;
-        fs::remove_all(caminho_, e);
-    }
-    std::string Caminho() const { return caminho_.string(); }
-    std::string Arquivo(const std::string& nome) const { return (caminho_ / nome).string(); }
+    std::string Caminho() const { return pasta_.Caminho().string(); }
+    std::string Arquivo(const std::string& nome) const { return (pasta_ / nome).string(); }
     void Grava(const std::string& nome, const std::string& conteudo) const {
-        std::ofstream(caminho_ / nome, std::ios::binary) << conteudo;
+        std::ofstream(pasta_ / nome, std::ios::binary) << conteudo;
     }
 
   private:
-    fs::path caminho_;
+    teste::PastaTemporaria pasta_{"kvuini"};
 };
 
 // Tuesday.

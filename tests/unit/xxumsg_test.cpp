@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "support/plataforma.h"
 #include "support/texto.h"
 
 namespace kv {
@@ -91,7 +92,9 @@ TEST(ApresentadorConsole, ImprimeAsLinhasEmUtf8ERespondeOPadrao) {
     char buf[256];
     for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, arquivo.get())) > 0;)
         lido.append(buf, n);
-    EXPECT_EQ(lido, "Não foi possível executar\nDELETE\nAtualização OK\n");
+    // UTF-8 on POSIX; the console's code page on Windows.
+    EXPECT_EQ(lido,
+              plataforma::TextoConsole("Não foi possível executar\nDELETE\nAtualização OK\n"));
 }
 
 }  // namespace
