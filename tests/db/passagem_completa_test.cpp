@@ -1,5 +1,7 @@
 // kvnetw8 --verify and --resync on a generated payroll: the whole portal against the payroll,
 // without the queue.
+#include "mappings/passagem_completa.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -13,7 +15,10 @@
 
 #include "db/fb_conexao.h"
 #include "db/fb_parametros.h"
+#include "shell/agente.h"
+#include "shell/relogio.h"
 #include "support/banco_teste.h"
+#include "support/xxumsg.h"
 
 namespace kv {
 namespace {
@@ -259,6 +264,89 @@ TEST_F(PassagemCompletaTest, VerifyNamesEveryDriftAndResyncRepairsIt) {
 
     const Saida depois = Roda("--verify");
     EXPECT_EQ(depois.codigo, 0) << depois.saida << depois.erros;
+}
+
+TEST_F(PassagemCompletaTest, GroupAndSinceLimitTheCheck) {
+    ASSERT_EQ(Roda("--resync").codigo, 0);
+    Executa("VardelN", {"UPDATE KVCEND SET BAIRRO='MUDADO' WHERE CODEMP='0001'",
+                        "DELETE FROM KVMBSS WHERE CODEMP='0002'"});
+
+    // Only the reference tables: the employees' drift is not looked at.
+    const Saida grupo1 = Roda("--verify --group 1");
+    EXPECT_EQ(grupo1.codigo, 0) << grupo1.saida << grupo1.erros;
+    EXPECT_FALSE(Contagem(grupo1.saida, "KVTBCO").empty()) << grupo1.saida;
+    EXPECT_TRUE(Contagem(grupo1.saida, "KVCEND").empty()) << grupo1.saida;
+
+    // Monthly results before the month named are left out; registration data never is.
+    const Saida desde = Roda("--verify --group 5 --since 2025-06");
+    EXPECT_EQ(desde.codigo, 4) << desde.saida << desde.erros;
+    EXPECT_EQ(Contagem(desde.saida, "KVMBSS"), (std::vector<long>{0, 0, 0, 0, 0})) << desde.saida;
+    EXPECT_EQ(Contagem(desde.saida, "KVCEND")[2], 8) << desde.saida;
+    const Saida todos = Roda("--verify --group 5 --since 2025-05");
+    EXPECT_EQ(Contagem(todos.saida, "KVMBSS")[1], 8) << todos.saida;
+
+    for (const char* errado : {"--since 2025-13", "--since 25-01", "--since \"2025-01' OR '1'='1\"",
+                               "--group 3", "--run --group 1"}) {
+        const Saida s = Roda(std::string("--verify ") + errado);
+        EXPECT_EQ(s.codigo, 3) << errado << s.erros;
+    }
+}
+
+// What one pass decides, table by table: counts and keys.
+std::map<std::string, std::string> Decisoes(const Conferencia& c) {
+    std::map<std::string, std::string> r;
+    for (const auto& [tabela, t] : c.Tabelas()) {
+        std::string d = std::to_string(t.EmDia) + "/" + std::to_string(t.Incluir) + "/" +
+                        std::to_string(t.Alterar) + "/" + std::to_string(t.Excluir) + "/" +
+                        std::to_string(t.ForaDoAlcance());
+        for (const auto* v : {&t.ChavesIncluir, &t.ChavesAlterar, &t.ChavesExcluir})
+            for (const auto& k : *v) d += " " + k;
+        r[tabela] = d;
+    }
+    return r;
+}
+
+TEST_F(PassagemCompletaTest, EmployeesReadInBlocksTakeTheDecisionsOfOnePart) {
+    ASSERT_EQ(Roda("--resync").codigo, 0);
+    // Employees the payroll does not have, before the first, between two and after the last
+    // registration of a company, and a record gone in several blocks.
+    Executa("VardelN", {"INSERT INTO KVCCAD (CODEMP, CODCAD) VALUES ('0001', '000000')",
+                        "INSERT INTO KVCCAD (CODEMP, CODCAD) VALUES ('0001', '0000035')",
+                        "INSERT INTO KVCDOC (CODEMP, CODCAD) VALUES ('0001', '999999')",
+                        "DELETE FROM KVCEND WHERE CODCAD IN ('000001', '000004', '000008')"});
+    // The configuration names its databases relative to the program folder, as the program
+    // reads them from there.
+    const fs::path antes = fs::current_path();
+    fs::current_path(Programa());
+    const auto passagem = [this](std::size_t porBloco) {
+        RelogioFixo relogio{DataHora{2025, 6, 2, 10, 0, 0}};
+        ApresentadorRoteiro roteiro;
+        Mensagens mensagens{roteiro};
+        Agente agente(relogio, mensagens, Programa().string(), "\\W");
+        agente.Janela.FormActivate();
+        agente.Atualizacao.DefineSimulacao(true);
+        agente.Atualizacao.Eventos.DeixaDeObservar(&agente.Diario);
+        Conferencia conferencia;
+        PassagemCompleta p(agente.Export, {}, &conferencia);
+        p.FuncionariosPorBloco = porBloco;
+        agente.Export.Fonte = &p;
+        agente.Export.Confere = &conferencia;
+        agente.Export.SoGrupo = "5";
+        agente.Atualizacao.Atualiza_NET();
+        EXPECT_EQ(agente.Atualizacao.Resultado(), ResultadoAtualizacao::OK);
+        return Decisoes(conferencia);
+    };
+    const auto inteiro = passagem(2000);
+    const auto tres = passagem(3);
+    const auto um = passagem(1);
+    fs::current_path(antes);
+    EXPECT_EQ(tres, inteiro);
+    EXPECT_EQ(um, inteiro);
+    const std::string& cad = inteiro.at("KVCCAD");
+    EXPECT_NE(cad.find("CODCAD='000000'"), std::string::npos) << cad;
+    EXPECT_NE(cad.find("CODCAD='0000035'"), std::string::npos) << cad;
+    EXPECT_NE(inteiro.at("KVCDOC").find("CODCAD='999999'"), std::string::npos);
+    EXPECT_TRUE(inteiro.at("KVCEND").starts_with("10/6/0/0/0")) << inteiro.at("KVCEND");
 }
 
 }  // namespace
