@@ -177,7 +177,13 @@ std::size_t PassagemCompleta::Seleciona(const std::string& grupo, Cursor& fila) 
     e.Fechar();
     fila.DefineContinuacao([this](Cursor& c) {
         const bool mais = ProximaParte(c);
-        if (mais) x_.ctx.QtdeLidos += static_cast<int>(c.RecordCount());
+        if (mais) {
+            const auto n = static_cast<int>(c.RecordCount());
+            x_.ctx.QtdeLidos += n;
+            // The group's bar runs over each part: the whole group is not counted beforehand.
+            x_.painel.BrPerc1.SetMax(n);
+            x_.painel.BrPerc1.SetPosition(0);
+        }
         return mais;
     });
     // The first part is counted by the queue selection itself.
