@@ -8,7 +8,7 @@
 # finishes the row in hand) and prints its peak resident memory (/usr/bin/time -v). The
 # selection of the employee group holds nearly every row, so the peak is that selection plus
 # the agent's fixed cost. Uses the Release agent of bench/run.sh (BUILD_DIR, default
-# build-bench); run bench/run.sh once first.
+# build-bench; BENCH_AGENTE names another binary); run bench/run.sh once first.
 set -euo pipefail
 
 principal() {
@@ -18,7 +18,7 @@ principal() {
     source scripts/demo.sh
     NQ=${1:-1000000}
     BUILD=${BUILD_DIR:-build-bench}
-    AGENTE=$(cd "$BUILD/src" && pwd)/kvnetw8
+    AGENTE=${BENCH_AGENTE:-$(cd "$BUILD/src" && pwd)/kvnetw8}
     SAIDA=$(mkdir -p "$BUILD/fila-grande" && cd "$BUILD/fila-grande" && pwd)
     PASTA=$SAIDA/programa
     rm -rf "$PASTA"

@@ -8,7 +8,8 @@
 //   kvbench_sql PAYROLL_DATA.FDB [N]      (a database made by bench/gera.sh; N statements, 2000)
 //
 // The writes go to a scratch database created next to it with forced writes off, so they show
-// the agent's cost rather than the disk's.
+// the agent's cost rather than the disk's; last, the same INSERTs in groups of commits of
+// several sizes, with forced writes on and off.
 #include <firebird/Interface.h>
 
 #include <chrono>
@@ -291,6 +292,39 @@ int Executa(const std::string& dados, std::size_t n) {
             }
             s->free(&b.st_);
         });
+    }
+    std::filesystem::remove(rascunho);
+
+    // How big a group of commits should be: the agent's layer with one transaction for the
+    // statements, committed every k statements, with forced writes on (the product's setting)
+    // and off. Past the size where the commit's flush no longer shows, a bigger group only
+    // holds its locks longer.
+    for (const bool forcadas : {true, false}) {
+        kv::OpcoesCriacao opcoes;
+        opcoes.escritasForcadas = forcadas;
+        std::filesystem::remove(rascunho);
+        kv::Conexao::CriarBanco(pr, {}, opcoes);
+        std::printf("%zu INSERTs in the agent's run transaction, committed every k (forced writes "
+                    "%s)\n",
+                    n, forcadas ? "on" : "off");
+        kv::Conexao c(pr);
+        c.Abrir();
+        c.Executar(TabelaPortal);
+        for (const std::size_t k : {std::size_t{1}, std::size_t{10}, std::size_t{100},
+                                    std::size_t{1000}, n}) {
+            c.IniciaTransacaoUnica();
+            const std::string como = "a commit every " + std::to_string(k) + " statements";
+            Mede(como.c_str(), n, [&] {
+                std::size_t i = 0;
+                for (const auto& e : entradas) {
+                    c.Executar(Insert(e));
+                    if (++i % k == 0) c.ConfirmaTransacao();
+                }
+                c.ConfirmaTransacao();
+            });
+            c.TerminaTransacaoUnica();
+            c.Executar("DELETE FROM KVMFIN");
+        }
     }
     std::filesystem::remove(rascunho);
     return 0;

@@ -9,14 +9,17 @@
 #
 # For each run: wall time, queue rows per second, statements sent per queue row (selects and
 # statements on the three databases, as the agent counts them), peak memory (/usr/bin/time -v).
-# The floor, in the same call: the statements run 1 wrote to the portal, replayed by isql-fb on
-# a copy of the portal as it was before run 1, one commit per statement as the agent does.
+# The floors, in the same call: the statements run 1 wrote to the portal, replayed by isql-fb
+# on a copy of the portal as it was before run 1, once with one commit per statement and once
+# in one transaction (what the disk allows at best).
 #
 # Settings (environment):
 #   BENCH_ESCRITAS=off|on  forced writes of the three databases (default off: the run is then
 #                          bound by the agent and Firebird, not by the disk's flush time)
 #   BUILD_DIR              build folder of the Release agent (default build-bench)
 #   BENCH_DIR              where the program folder and the figures go (default BUILD_DIR/execucao)
+#   BENCH_AGENTE           an agent binary to measure instead of the one built here (another
+#                          version, for figures before and after a change on the same data)
 set -euo pipefail
 
 # The whole script is one function, read before it runs: editing the file meanwhile is safe.
@@ -42,13 +45,13 @@ principal() {
         tail -n 30 "$BUILD/bench-build.log" >&2
         exit 1
     fi
-    AGENTE=$(cd "$BUILD/src" && pwd)/kvnetw8
+    AGENTE=${BENCH_AGENTE:-$(cd "$BUILD/src" && pwd)/kvnetw8}
     kv_prepara_ambiente
 
     mkdir -p "$SAIDA"
     SAIDA=$(cd "$SAIDA" && pwd)
     PASTA=$SAIDA/programa
-    rm -rf "$PASTA" "$SAIDA"/execucao-* "$SAIDA"/portal-antes.fdb "$SAIDA"/reproducao.sql
+    rm -rf "$PASTA" "$SAIDA"/execucao-* "$SAIDA"/portal-antes*.fdb "$SAIDA"/reproducao*.sql
 
     agora() { echo "$EPOCHREALTIME"; }
     segundos() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", b - a }'; }
@@ -78,18 +81,22 @@ principal() {
         kv_conta_fila "$PASTA/VardelD.FDB" | awk '{ n += $2 } END { print n + 0 }'
     }
 
-    # comandos_portal TRACE [REPLAY]: the number of statements of a portal trace but its "COMMIT"
-    # lines; with REPLAY, writes them there each followed by "COMMIT;", as the agent commits them.
-    # A statement ends at a line ending in ";" outside quotes, since a value may hold a line break.
+    # comandos_portal TRACE [REPLAY [ONE]]: the number of statements of a portal trace but its
+    # "COMMIT" and "ROLLBACK" lines; with REPLAY, writes them there each followed by "COMMIT;"
+    # or, with ONE, all of them and one "COMMIT;" at the end. A statement ends at a line ending
+    # in ";" outside quotes, since a value may hold a line break.
     comandos_portal() {
-        LC_ALL=C awk -v saida="${2:-/dev/null}" '{
+        LC_ALL=C awk -v saida="${2:-/dev/null}" -v uma="${3:-}" '{
             texto = (texto == "" ? $0 : texto "\n" $0)
             aspas += gsub(/\047/, "&")
             if (aspas % 2 == 0 && $0 ~ /;$/) {
-                if (texto != "COMMIT;") { print texto > saida; print "COMMIT;" > saida; n++ }
+                if (texto != "COMMIT;" && texto != "ROLLBACK;") {
+                    print texto > saida; n++
+                    if (uma == "") print "COMMIT;" > saida
+                }
                 texto = ""; aspas = 0
             }
-        } END { print n + 0 }' "$1"
+        } END { if (uma != "") print "COMMIT;" > saida; print n + 0 }' "$1"
     }
 
     # execucao N NAME: one agent run, its files execucao-N.*; sets LINHA[N] (its table row) and
@@ -132,17 +139,25 @@ principal() {
     kv_isql -sql_dialect 1 -ch UTF8 -i bench/muda.sql "$PASTA/VardelD.FDB"
     execucao 3 "3 10% changed"
 
-    # The floor: run 1's portal statements through isql-fb, one commit after each.
+    # The floors: run 1's portal statements through isql-fb, one commit after each, then on
+    # another copy in one transaction.
     echo "== Replaying run 1's portal statements with isql-fb"
+    cp "$SAIDA/portal-antes.fdb" "$SAIDA/portal-antes-1.fdb"
     NREP=$(comandos_portal "$SAIDA/execucao-1.sql" "$SAIDA/reproducao.sql")
     t1=$(agora)
     kv_isql -ch WIN1252 -i "$SAIDA/reproducao.sql" "$SAIDA/portal-antes.fdb"
     t2=$(agora)
     REP=$(segundos "$t1" "$t2")
+    comandos_portal "$SAIDA/execucao-1.sql" "$SAIDA/reproducao-1.sql" uma >/dev/null
+    t1=$(agora)
+    kv_isql -ch WIN1252 -i "$SAIDA/reproducao-1.sql" "$SAIDA/portal-antes-1.fdb"
+    t2=$(agora)
+    REP1=$(segundos "$t1" "$t2")
 
     {
         echo
         echo "KvNETw8 benchmark: $NC companies x $NE employees ($((NC * NE)) employees), $NQ queue rows"
+        echo "agent: $AGENTE"
         echo "machine: $(nproc) cores ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')), $(free -g | awk '/^Mem:/ { print $2 }') GB memory;" \
             "$(isql-fb -z -q </dev/null 2>&1 | head -n 1 | sed 's/.*Version: //');" \
             "forced writes $ESCRITAS; embedded access"
@@ -152,9 +167,11 @@ principal() {
         printf '%-24s %8s %9s %8s %9s %9s %9s %9s %7s %8s\n' "" "rows" "" "" "" "/row" "/row" "writes" "RSS" "in queue"
         for n in 1 2 3; do echo "${LINHA[$n]}"; done
         echo
-        awk -v n="$NREP" -v r="$REP" -v a="${PAREDE[1]}" 'BEGIN {
+        awk -v n="$NREP" -v r="$REP" -v u="$REP1" -v a="${PAREDE[1]}" -v b="${PAREDE[2]}" 'BEGIN {
             printf "floor: run 1 portal statements replayed by isql-fb, one commit each: %d statements in %.1f s (%.0f/s)\n", n, r, (r > 0 ? n / r : 0)
-            printf "run 1 / replay = %.1fx\n", (r > 0 ? a / r : 0) }'
+            printf "floor: the same statements replayed by isql-fb in one transaction: %.1f s (%.0f/s)\n", u, (u > 0 ? n / u : 0)
+            printf "run 1 / replay = %.1fx; run 1 / one-transaction replay = %.1fx; run 2 / one-transaction replay = %.1fx\n",
+                (r > 0 ? a / r : 0), (u > 0 ? a / u : 0), (u > 0 ? b / u : 0) }'
         echo "(writes/row counts every statement the agent executed, queue deletes included; portal writes"
         echo " are the INSERT, UPDATE and DELETE statements sent to the portal; figures in $SAIDA)"
     } | tee "$SAIDA/resultado.txt"

@@ -6,14 +6,18 @@
 #   scripts/kill-test.sh [KILLS] [COMPANIES EMPLOYEES_PER_COMPANY QUEUE_ROWS]   (12 5 100 20000)
 #
 # Two rounds, each on both copies, each ended by comparing the two portals:
-#   1. the month-end queue into an empty portal: KILLS kills at random moments after the run's
-#      first portal write, then 4 kills each while a run inserts a calculation's financial
-#      entries (KVMFIN);
+#   1. the month-end queue into an empty portal: 4 kills right after a group's portal commit,
+#      4 while a run inserts a calculation's financial entries (KVMFIN), then KILLS kills at
+#      random moments after the run's first portal write;
 #   2. one record in ten changed (bench/muda.sql) and one employee in ten gone from the payroll,
-#      their rows queued again: 4 kills each right after a run deleted a calculation's entries
-#      (before or while it inserts them again) and in an employee's removal.
+#      their rows queued again: 4 kills each in an employee's removal, right after a run deleted
+#      a calculation's entries (before or while it inserts them again) and right after a
+#      group's portal commit.
 # A targeted kill watches the statements the run sends to the portal (KVNETW8_RASTRO_SQL) and
-# fires once a chosen one was sent; each kill prints the last statement the run sent.
+# fires once a chosen one was sent; each kill prints the last statement the run sent. The run
+# commits its writes in groups, the portal before the payroll (the queue deletes), and the trace
+# shows "COMMIT" the moment the portal's commit of a group returned: a kill aimed there lands
+# while the payroll commits the group's queue deletes, or just after.
 #
 # Only kills that land after the first portal write of their run count. A random kill that
 # comes too late (the run ended first) is tried again, up to KILLS more times in all; a targeted
@@ -52,7 +56,9 @@ declare -A PEDIDAS ACERTOS ONDE
 TIPOS=()
 # mata KIND [PATTERN MAX]: one run of the killed copy. With a PATTERN it is killed as soon as it
 # has sent N portal statements matching that extended regular expression (N random, 1 to MAX);
-# without, at a random moment 0 to 4 s after its first portal write. Returns 1 when the kill did
+# without, at a random moment 0 to 1 s after its first portal write (the agent commits in
+# groups and drains the queue several times faster than when it committed every statement: a
+# longer wait would empty the queue before the kills asked have landed). Returns 1 when the kill did
 # not land after the run's first portal write.
 mata() {
     local tipo=$1 padrao=${2:-} antes rastro pid sub ultima n rc visto
@@ -74,19 +80,23 @@ mata() {
     until [ -s "$TRABALHO/pid" ]; do sleep 0.01; done
     pid=$(cat "$TRABALHO/pid")
     # tail follows the trace as the run writes it (looking every 10 ms, as it cannot always be
-    # told of writes) and ends with the run; awk fires the moment the Nth matching statement
-    # arrives, and says so.
+    # told of writes) and ends with the run; awk (perl for a targeted kill) fires the moment
+    # the Nth matching statement arrives, and says so.
     if [ -z "$padrao" ]; then
         visto=$(tail -s 0.01 -n +1 -f --pid="$pid" "$rastro" 2>/dev/null |
             awk -v p="$ESCRITA" '$0 ~ p { print "visto"; exit }' || true)
         if [ -n "$visto" ]; then
-            sleep "$(awk -v s=$RANDOM 'BEGIN{srand(s); printf "%.2f", rand()*4}')"
+            sleep "$(awk -v s=$RANDOM 'BEGIN{srand(s); printf "%.2f", rand()}')"
             kill -KILL "$pid" 2>/dev/null || true
         fi
     else
+        # perl sends the signal itself, without starting a process for it: the kill lands
+        # within a fraction of a millisecond of the statement's line (aimed at a group's portal
+        # commit, often before the payroll's commit is through).
         visto=$(tail -s 0.01 -n +1 -f --pid="$pid" "$rastro" 2>/dev/null |
-            awk -v p="$padrao" -v n="$n" -v pid="$pid" \
-                '$0 ~ p && ++c >= n { system("kill -KILL " pid); print "visto"; exit }' || true)
+            perl -ne 'BEGIN { ($p, $n, $alvo) = splice @ARGV, 0, 3 }
+                if (/$p/ && ++$c >= $n) { kill "KILL", $alvo; print "visto\n"; exit }' \
+                "$padrao" "$n" "$pid" || true)
     fi
     wait "$sub"
     rc=$(cat "$TRABALHO/rc")
@@ -95,7 +105,12 @@ mata() {
         mortos=$((mortos + 1))
         ACERTOS[$rodada,$tipo]=$((${ACERTOS[$rodada,$tipo]:-0} + 1))
         ultima=$(grep -av '^COMMIT;$' "$rastro" | tail -n 1)
-        if [[ $ultima =~ $EM_KVMFIN ]]; then
+        if [ "$(tail -n 1 "$rastro")" = "COMMIT;" ]; then
+            # No portal statement after the group's portal commit: the kill came while the
+            # payroll committed the group's queue deletes, or before the next statement.
+            onde=commit
+            ultima="COMMIT, before the next portal statement (after $ultima)"
+        elif [[ $ultima =~ $EM_KVMFIN ]]; then
             onde=kvmfin
         elif [[ $ultima =~ $POR_FUNCIONARIO ]]; then
             onde=funcionario
@@ -168,9 +183,9 @@ confere() {
         ((acertos >= pedidas)) || falhou=1
     done
     echo "round $1: kills landed $total_acertos of $total_pedidas ($resumo);" \
-        "cut off in a KVMFIN rewrite ${ONDE[$1,kvmfin]:-0}, in a delete by company and registration ${ONDE[$1,funcionario]:-0}, elsewhere ${ONDE[$1,outro]:-0};" \
+        "cut off between a group's portal commit and the next portal statement ${ONDE[$1,commit]:-0}, in a KVMFIN rewrite ${ONDE[$1,kvmfin]:-0}, in a delete by company and registration ${ONDE[$1,funcionario]:-0}, elsewhere ${ONDE[$1,outro]:-0};" \
         "portal $linhas lines, $diferentes different; queue rows left $(kv_fila "$TRABALHO/mortes")"
-    RESUMO+=("| $1 | $total_pedidas | $total_acertos | ${ONDE[$1,kvmfin]:-0} | ${ONDE[$1,funcionario]:-0} | ${ONDE[$1,outro]:-0} | $linhas | $diferentes | $(kv_fila "$TRABALHO/mortes") |")
+    RESUMO+=("| $1 | $total_pedidas | $total_acertos | ${ONDE[$1,commit]:-0} | ${ONDE[$1,kvmfin]:-0} | ${ONDE[$1,funcionario]:-0} | ${ONDE[$1,outro]:-0} | $linhas | $diferentes | $(kv_fila "$TRABALHO/mortes") |")
     ((diferentes == 0)) || {
         echo "FAILED: the portal differs after round $1; the databases and the statements are in $TRABALHO" >&2
         exit 1
@@ -185,8 +200,12 @@ rodada=1
 termina "$TRABALHO/referencia" "$TRABALHO/rastro-referencia-1.sql"
 
 echo "round 1: queue rows $(kv_fila "$TRABALHO/mortes"), empty portal"
-aleatorias "$MORTES"
+# First, while the runs still have many group commits ahead of them.
+mirada "group commits" 4 '^COMMIT;$' 5
 mirada "KVMFIN inserts" 4 '^INSERT INTO KVMFIN' 300
+# Last: a run killed at random still drains a good part of the queue, and many of them (a
+# large KILLS) would leave the aimed kills nothing to aim at.
+aleatorias "$MORTES"
 termina "$TRABALHO/mortes" "$TRABALHO/rastro-final-1.sql"
 confere 1
 
@@ -202,13 +221,14 @@ done
 rodada=2
 termina "$TRABALHO/referencia" "$TRABALHO/rastro-referencia-2.sql"
 echo "round 2: queue rows $(kv_fila "$TRABALHO/mortes"), records changed and employees removed"
-mirada "KVMFIN deletes" 4 '^DELETE FROM KVMFIN' 10
 # An employee's removal starts with this delete, then 22 more tables.
 mirada "employee removals" 4 "^DELETE FROM KVCCAD WHERE CODEMP='[0-9]+' AND CODCAD='[0-9]+';" 6
+mirada "KVMFIN deletes" 4 '^DELETE FROM KVMFIN' 10
+mirada "group commits" 4 '^COMMIT;$' 2
 termina "$TRABALHO/mortes" "$TRABALHO/rastro-final-2.sql"
 confere 2
 
-echo "| round | kills asked | landed | cut off in a KVMFIN rewrite | in a delete by company and registration | elsewhere | portal lines compared | different | queue left |"
+echo "| round | kills asked | landed | between a group's portal commit and the next portal statement | cut off in a KVMFIN rewrite | in a delete by company and registration | elsewhere | portal lines compared | different | queue left |"
 printf '%s\n' "${RESUMO[@]}"
 if ((falhou)); then
     echo "FAILED: fewer kills landed than asked" >&2

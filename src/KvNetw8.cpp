@@ -38,6 +38,10 @@ constexpr const char* Uso =
     "  kvnetw8 --run [MODO] [--folder PASTA]       uma atualização sem janela, depois sai\n"
     "                                              (0 OK, 1 banco indisponível, 2 erro, 3 uso,\n"
     "                                              5 cancelada antes de exportar)\n"
+    "  kvnetw8 --run --dry-run [MODO] [--folder PASTA]\n"
+    "                                              simulação: lê e decide como uma atualização,\n"
+    "                                              mostra por tabela o que gravaria e não grava\n"
+    "                                              nada (nem a fila, nem o KvNETw8.ini)\n"
     "  kvnetw8 --service [MODO] [--folder PASTA]   sem janela: atualiza pela programação semanal\n"
     "                                              até receber %s\n"
     "  kvnetw8 --history [N] [--folder PASTA]      as últimas N atualizações registradas\n"
@@ -79,6 +83,7 @@ struct LinhaComando {
     std::string argumento;  // MODE as the agent sees it
     std::optional<std::string> pasta;
     std::size_t historico = 20;          // --history N
+    bool simulacao = false;              // --dry-run
     std::vector<std::string> ignorados;  // plain words after the mode
 };
 
@@ -111,6 +116,8 @@ std::optional<LinhaComando> Interpreta(const std::vector<std::string_view>& args
             r.modo = Modo::Versao;
         } else if (a == "--run") {
             r.modo = Modo::Atualizacao;
+        } else if (a == "--dry-run") {
+            r.simulacao = true;
         } else if (a == "--service") {
             r.modo = Modo::Servico;
         } else if (a == "--history") {
@@ -158,6 +165,11 @@ std::optional<LinhaComando> Interpreta(const std::vector<std::string_view>& args
             else
                 r.argumento = std::string(a);
         }
+    }
+    if (r.simulacao && r.modo != Modo::Atualizacao && r.modo != Modo::Ajuda &&
+        r.modo != Modo::Versao) {
+        erro = "--dry-run só vale com --run";
+        return std::nullopt;
     }
     return r;
 }
@@ -207,7 +219,8 @@ int main(int argc, char** argv) {
         kv::MostraHistorico(pasta, linha->historico, stdout, stderr);
         return 0;
     }
-    if (linha->modo == Modo::Atualizacao) return kv::AtualizaSemJanela(pasta, linha->argumento);
+    if (linha->modo == Modo::Atualizacao)
+        return kv::AtualizaSemJanela(pasta, linha->argumento, linha->simulacao);
     if (linha->modo == Modo::Servico) return kv::ServicoSemJanela(pasta, linha->argumento);
 
 #ifdef KV_WITH_GUI

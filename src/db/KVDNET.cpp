@@ -87,6 +87,12 @@ bool TKvmNet::ExisteCampoNaTabela(const std::string& banco, const std::string& t
 
 void TKvmNet::ChecarScripts(const std::string& nomeArquivo) {
     if (!std::filesystem::exists(PastaScripts() + nomeArquivo)) return;
+    if (Simulacao) {
+        mensagens_.Mostra_Mensagem(cp1252("Simulação: o script KvSQL/") + nomeArquivo +
+                                       cp1252(" não foi executado nem renomeado"),
+                                   "S");
+        return;
+    }
     ExecutarKvSQL(nomeArquivo);
     RenomearArqSQL(nomeArquivo);
 }
@@ -106,13 +112,25 @@ void TKvmNet::ChecaVersaoVardelN() {
     };
     abre();
     if (!kvwbcoN.cursor.Locate("IDENTI", {"VERSAO"})) {
+        if (Simulacao) {
+            // A new version record holds the current version: nothing else to upgrade.
+            mensagens_.Mostra_Mensagem(cp1252("Simulação: o registro de versão do portal (") +
+                                           VersaoVardelN + cp1252(") não foi gravado"),
+                                       "S");
+            fecha_kvwbcoN();
+            return;
+        }
         executa(std::string("INSERT INTO KVWBCO (IDENTI, DADOS1) VALUES ('VERSAO', '") +
                 VersaoVardelN + "')");
         abre();
         kvwbcoN.cursor.Locate("IDENTI", {"VERSAO"});
     }
     const std::string versao = corta(kvwbcoN.cursor.Campo("DADOS1"), 20);
-    if (versao < VersaoVardelN) {
+    if (versao < VersaoVardelN && Simulacao) {
+        mensagens_.Mostra_Mensagem(cp1252("Simulação: a versão do portal (") + versao +
+                                       cp1252(") não foi atualizada para ") + VersaoVardelN,
+                                   "S");
+    } else if (versao < VersaoVardelN) {
         ScriptsHabilitados = true;
         AtualizaVersaoVardelN();
         ScriptsHabilitados = false;
@@ -129,6 +147,7 @@ void TKvmNet::AtualizaVersaoVardelN() { SQLQuery = &SGDBVardelN; }
 
 void TKvmNet::ChecaCamposVardelN() {
     SQLQuery = &SGDBVardelN;
+    int naoFeitas = 0;
     for (const auto& checagem : ChecagensCamposVardelN) {
         const bool existe =
             ExisteCampoNaTabela("VARDELN", checagem.Tabela, checagem.Campo, checagem.Chave);
@@ -136,9 +155,19 @@ void TKvmNet::ChecaCamposVardelN() {
                                 ? !existe
                                 : existe && TamanhoCampo < checagem.TamanhoMinimo;
         if (!aplica) continue;
+        if (Simulacao) {
+            ++naoFeitas;
+            continue;
+        }
         for (const char* comando : checagem.Comandos)
             if (comando) NoComando(comando, [&] { ExecuteSQL(comando); });
     }
+    if (naoFeitas > 0)
+        mensagens_.Mostra_Mensagem(
+            cp1252("Simulação: ") + std::to_string(naoFeitas) +
+                cp1252(" coluna(s) do portal não foram criadas ou alargadas#os registros que "
+                       "dependem delas podem ser recusados nesta simulação"),
+            "S");
 }
 
 }  // namespace kv

@@ -57,6 +57,11 @@ public:
 
     int TamanhoCampo = 0;
     bool ScriptsHabilitados = false;
+    // A dry run: the opening reads what it reads, but writes nothing (the script file is
+    // neither run nor renamed, the version record and the columns are left as they are, since
+    // what the opening writes is committed at once); what it would have done is told through
+    // the messages.
+    bool Simulacao = false;
     std::string ErroVardelN;  // why the last open failed (no password in it)
 
 private:

@@ -68,49 +68,9 @@ unsigned LeDialeto(const ParametrosConexao& p) {
     throw ErroBanco("SQLDialect inv\xE1lido: " + v);
 }
 
-bool Verdadeiro(std::string_view v, bool padrao) {
-    const std::string u = Maiusculas(Apara(v));
-    if (u.empty()) return padrao;
-    return u == "TRUE" || u == "1" || u == "S" || u == "SIM" || u == "YES";
-}
-
 std::string CharsetDaConexao(const ParametrosConexao& p) {
     const std::string c(Apara(p.Valor(param::ServerCharSet)));
     return c.empty() ? std::string("WIN1252") : c;
-}
-
-enum class Isolamento { LeituraConfirmada, Instantaneo, Serializavel };
-
-Isolamento LeIsolamento(const ParametrosConexao& p) {
-    const std::string v = Maiusculas(p.Valor(param::TransIsolation));
-    if (v.find("REPEATABLE") != std::string::npos || v.find("SNAPSHOT") != std::string::npos) {
-        return Isolamento::Instantaneo;
-    }
-    if (v.find("SERIALIZ") != std::string::npos || v.find("CONSISTENCY") != std::string::npos) {
-        return Isolamento::Serializavel;
-    }
-    // ReadCommited (as the parameter files spell it), DirtyRead, empty: read committed.
-    return Isolamento::LeituraConfirmada;
-}
-
-std::vector<unsigned char> Tpb(Isolamento iso, bool espera, bool somenteLeitura) {
-    std::vector<unsigned char> t{
-        isc_tpb_version3,
-        static_cast<unsigned char>(somenteLeitura ? isc_tpb_read : isc_tpb_write)};
-    switch (iso) {
-        case Isolamento::Instantaneo:
-            t.push_back(isc_tpb_concurrency);
-            break;
-        case Isolamento::Serializavel:
-            t.push_back(isc_tpb_consistency);
-            break;
-        case Isolamento::LeituraConfirmada:
-            t.push_back(isc_tpb_read_committed);
-            t.push_back(isc_tpb_rec_version);
-            break;
-    }
-    t.push_back(static_cast<unsigned char>(espera ? isc_tpb_wait : isc_tpb_nowait));
-    return t;
 }
 
 bool EhLetraIdentificador(char c, bool primeira) {
@@ -251,9 +211,6 @@ void Sessao::Abrir() {
     }
     dialeto_ = LeDialeto(parametros);
     const std::string charset = CharsetDaConexao(parametros);
-    const Isolamento iso = LeIsolamento(parametros);
-    tpbEscrita_ = Tpb(iso, Verdadeiro(parametros.Valor(param::WaitOnLocks), true), false);
-    tpbLeitura_ = Tpb(iso, false, true);
 
     FB::IMaster* m = lib_->Master();
     fb::Status st(m);
@@ -278,6 +235,7 @@ void Sessao::Abrir() {
     } catch (const FB::FbException& e) {
         throw lib_->Erro(e.getStatus());
     }
+    transacao_.Vincula(m, anexo_.get(), parametros);
 }
 
 void Sessao::Fechar() noexcept {
@@ -285,6 +243,8 @@ void Sessao::Fechar() noexcept {
     preparados_.clear();
     semParametros_.clear();
     charset_ = kCharsetDesconhecido;
+    // What the run's transaction holds is not committed: it is rolled back, as a crash would.
+    transacao_.Desvincula();
     anexo_.Abandona();
 }
 
@@ -323,17 +283,19 @@ void Sessao::Executar(std::string_view sql) {
     sql = Apara(sql);
     if (sql.empty()) return;
     ExigeAberta();
+    if (EhCommit(sql)) {
+        // Outside a run every statement before it is committed already. In a run the commits
+        // come at the run's group points, and the trace shows them there.
+        if (!transacao_.Unica()) Rastreia(sql);
+        return;
+    }
     Rastreia(sql);
-    if (EhCommit(sql)) return;
     ++contagem.comandos;
     FB::IMaster* m = lib_->Master();
     fb::Status st(m);
-    const auto inicia = [&] {
-        return fb::Alca<FB::ITransaction>(
-            m, anexo_->startTransaction(&st, static_cast<unsigned>(tpbEscrita_.size()),
-                                        tpbEscrita_.data()));
-    };
-    if (!EhDml(sql)) {
+    const bool linhas = EhDml(sql);
+    const Transacao::Uso uso = linhas ? Transacao::Uso::Linhas : Transacao::Uso::Estrutura;
+    if (!linhas) {
         preparados_.clear();
         semParametros_.clear();
     } else {
@@ -341,22 +303,23 @@ void Sessao::Executar(std::string_view sql) {
         if (!semParametros_.contains(f.texto)) {
             bool preparou = false;
             try {
-                fb::Alca<FB::ITransaction> tra = inicia();
+                Transacao::Vez tra = transacao_.Para(st, uso);
                 Preparado& p = Guardado(st, tra.get(), f.texto, false);
                 preparou = true;
                 if (Entrada(st, tra.get(), p, f.valores)) {
                     p.cmd->execute(&st, tra.get(), p.entrada.meta.get(),
                                    f.valores.empty() ? nullptr : p.entrada.dados.data(), nullptr,
                                    nullptr);
-                    tra->commit(&st);
-                    tra.Solta();
+                    tra.Conclui(st);
+                    ContaPorTabela(sql);
                     return;
                 }
             } catch (const FB::FbException& e) {
-                // Nothing of a failed statement stays (its transaction is rolled back): the
+                // Nothing of a failed statement stays (a transaction of its own is rolled
+                // back; in the run's transaction Firebird undoes the statement alone): the
                 // text below runs it again as given, and fails the same way when the fault is
-                // the statement's own. A value that overflows its parameter may still be
-                // fine as a literal.
+                // the statement's own. A value that overflows its parameter may still be fine
+                // as a literal.
                 if (f.valores.empty()) throw lib_->Erro(e.getStatus());
                 if (!preparou) {
                     if (semParametros_.size() >= kMaxPreparados) semParametros_.clear();
@@ -366,20 +329,81 @@ void Sessao::Executar(std::string_view sql) {
         }
     }
     try {
-        fb::Alca<FB::ITransaction> tra = inicia();
+        Transacao::Vez tra = transacao_.Para(st, uso);
         FB::ITransaction* depois =
             anexo_->execute(&st, tra.get(), static_cast<unsigned>(sql.size()), sql.data(), dialeto_,
                             nullptr, nullptr, nullptr, nullptr);
         if (depois == nullptr) {
             // The statement ended the transaction itself (ROLLBACK ...) and released it.
-            tra.Solta();
+            tra.Encerrada();
             return;
         }
-        tra->commit(&st);
-        tra.Solta();
+        tra.Conclui(st);
+        if (linhas) ContaPorTabela(sql);
     } catch (const FB::FbException& e) {
         throw lib_->Erro(e.getStatus());
     }
+}
+
+void Sessao::ContaPorTabela(std::string_view sql) {
+    if (!transacao_.Unica()) return;
+    // Only the first words are read: "INSERT INTO T", "UPDATE T", "DELETE FROM T".
+    std::size_t i = 0;
+    const auto palavra = [&] {
+        PulaBrancos(sql, i);
+        const std::size_t ini = i;
+        while (i < sql.size() && EhLetraIdentificador(sql[i], i == ini)) ++i;
+        return Maiusculas(sql.substr(ini, i - ini));
+    };
+    const std::string verbo = palavra();
+    std::uint64_t ComandosTabela::*coluna = nullptr;
+    if (verbo == "INSERT" && palavra() == "INTO") {
+        coluna = &ComandosTabela::inclusoes;
+    } else if (verbo == "UPDATE") {
+        coluna = &ComandosTabela::alteracoes;
+    } else if (verbo == "DELETE" && palavra() == "FROM") {
+        coluna = &ComandosTabela::exclusoes;
+    }
+    if (!coluna) return;
+    const std::string tabela = palavra();
+    if (!tabela.empty()) ++(contagem.tabelas[tabela].*coluna);
+}
+
+void Sessao::IniciaTransacaoUnica() {
+    ExigeAberta();
+    transacao_.IniciaUnica();
+}
+
+void Sessao::ConfirmaTransacao() {
+    if (!Aberta()) return;
+    const bool comandos = transacao_.Pendentes() > 0;
+    FB::IMaster* m = lib_->Master();
+    fb::Status st(m);
+    try {
+        transacao_.Confirma(st);
+    } catch (const FB::FbException& e) {
+        throw lib_->Erro(e.getStatus());
+    }
+    if (comandos) {
+        ++contagem.confirmacoes;
+        Rastreia("COMMIT");
+    }
+}
+
+void Sessao::DesfazTransacao() noexcept {
+    const bool comandos = transacao_.Pendentes() > 0;
+    transacao_.Desfaz();
+    if (!comandos) return;
+    try {
+        Rastreia("ROLLBACK");
+    } catch (...) {
+        // A trace line that cannot be written changes nothing of the rollback.
+    }
+}
+
+void Sessao::TerminaTransacaoUnica() noexcept {
+    DesfazTransacao();
+    transacao_.TerminaUnica();
 }
 
 std::string Sessao::LeBlob(fb::Status& st, FB::ITransaction* tra, ISC_QUAD id) {
@@ -403,12 +427,11 @@ void Sessao::Le(const std::string& texto, bool comChave, Cursor& cursor) {
     FB::IMaster* m = lib_->Master();
     fb::Status st(m);
     try {
-        // Each select reads in a transaction of its own, committed once the rows are in
-        // memory: a transaction kept open between selects would make other connections wait
-        // for it to drop or change a table the cursor had read.
-        fb::Alca<FB::ITransaction> leitura(
-            m, anexo_->startTransaction(&st, static_cast<unsigned>(tpbLeitura_.size()),
-                                        tpbLeitura_.data()));
+        // Outside a run each select reads in a transaction of its own, committed once the
+        // rows are in memory: a transaction kept open between selects would make other
+        // connections wait for it to drop or change a table the cursor had read. In a run it
+        // reads in the run's transaction, which sees the run's own writes.
+        Transacao::Vez leitura = transacao_.Para(st, Transacao::Uso::Leitura);
         FB::ITransaction* tra = leitura.get();
         const FormaComando f = SeparaLiterais(texto);
         bool lido = false;
@@ -437,8 +460,7 @@ void Sessao::Le(const std::string& texto, bool comChave, Cursor& cursor) {
             const auto p = Prepara(st, tra, texto, true);
             Busca(st, tra, *p, false, comChave, cursor);
         }
-        leitura->commit(&st);
-        leitura.Solta();
+        leitura.Conclui(st);
     } catch (const FB::FbException& e) {
         throw lib_->Erro(e.getStatus());
     }
@@ -525,6 +547,27 @@ void Conexao::ZeraContador() {
 }
 void Conexao::DefineRastro(const std::filesystem::path& arquivo) {
     s_->DefineRastro(arquivo);
+}
+void Conexao::IniciaTransacaoUnica() {
+    s_->IniciaTransacaoUnica();
+}
+bool Conexao::TransacaoUnica() const {
+    return s_ && s_->Transacoes().Unica();
+}
+void Conexao::ConfirmaTransacao() {
+    s_->ConfirmaTransacao();
+}
+void Conexao::DesfazTransacao() noexcept {
+    if (s_) s_->DesfazTransacao();
+}
+void Conexao::TerminaTransacaoUnica() noexcept {
+    if (s_) s_->TerminaTransacaoUnica();
+}
+std::size_t Conexao::ComandosPendentes() const {
+    return s_ ? s_->Transacoes().Pendentes() : 0;
+}
+std::optional<std::chrono::steady_clock::time_point> Conexao::PendentesDesde() const {
+    return s_ ? s_->Transacoes().PendentesDesde() : std::nullopt;
 }
 
 void Conexao::CriarBanco(const ParametrosConexao& parametros, const std::string& biblioteca,

@@ -10,9 +10,13 @@
 // TransIsolation (ReadCommited, RepeatableRead/Snapshot, Serializable) and Database.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,10 +30,24 @@ namespace detail {
 class Sessao;
 }
 
+// Statements that changed rows of one table.
+struct ComandosTabela {
+    std::uint64_t inclusoes = 0;   // INSERT
+    std::uint64_t alteracoes = 0;  // UPDATE
+    std::uint64_t exclusoes = 0;   // DELETE
+
+    bool operator==(const ComandosTabela&) const = default;
+};
+
 // What a connection sent since it was created or last reset.
 struct Contagem {
     std::uint64_t selects = 0;   // selects opened into cursors
     std::uint64_t comandos = 0;  // statements executed (cursor deletes included)
+    // Commits of the run's transaction that held statements.
+    std::uint64_t confirmacoes = 0;
+    // The statements of the run's transaction that Firebird carried out, by table (upper-case
+    // name): what a run writes, the connection's opening left out.
+    std::map<std::string, ComandosTabela> tabelas;
 };
 
 struct OpcoesCursor {
@@ -77,13 +95,37 @@ class Conexao {
     // Runs one statement that returns no rows in its own transaction and commits it before
     // returning, so every statement is durable at once and DDL is usable by the next one. An
     // empty text does nothing; "COMMIT" (any case, "WORK"/"RETAIN", trailing ';') is accepted
-    // and changes nothing, since everything before it is already committed.
+    // and changes nothing, since everything before it is already committed. In the run's
+    // transaction (below) a statement that changes rows runs there instead and is durable
+    // only at its commit; "COMMIT" still changes nothing: the run decides when to commit.
     void Executar(std::string_view sql);
 
     // Runs a select and fetches every row into a cursor positioned on the first row (BOF
     // set). The cursor outlives the connection object and keeps its rows when the connection
-    // closes; Cursor::Delete needs the connection open.
+    // closes; Cursor::Delete needs the connection open. Outside the run's transaction each
+    // select reads in a short read-only transaction of its own.
     Cursor Selecionar(std::string_view sql, const OpcoesCursor& opcoes = {});
+
+    // ---- the run's transaction (db/commits_em_grupo.h decides when it commits) ----
+    // From here on the statements that change rows (cursor deletes included) and the selects
+    // run in one read-committed transaction of this connection, started by the first of them:
+    // a select sees the run's own writes. Other statements (DDL) keep a transaction of their
+    // own. A statement Firebird refuses is undone alone; the transaction goes on.
+    void IniciaTransacaoUnica();
+    bool TransacaoUnica() const;
+    // Commits the open transaction, if any; the next statement starts another. The trace gets
+    // "COMMIT" when it held statements. A commit that fails leaves nothing open (none of it
+    // is durable) and raises ErroBanco.
+    void ConfirmaTransacao();
+    // Rolls the open transaction back, if any; the trace gets "ROLLBACK" when it held
+    // statements. Never throws.
+    void DesfazTransacao() noexcept;
+    // Back to a transaction per statement; what is still open is rolled back. Closing the
+    // connection does the same.
+    void TerminaTransacaoUnica() noexcept;
+    // Statements that changed rows in the open transaction, and when the first of them ran.
+    std::size_t ComandosPendentes() const;
+    std::optional<std::chrono::steady_clock::time_point> PendentesDesde() const;
 
     Contagem Contador() const;
     void ZeraContador();

@@ -15,6 +15,7 @@
 #include "db/fb_conexao.h"
 #include "db/fb_literais.h"
 #include "db/fb_preparados.h"
+#include "db/fb_transacao.h"
 
 namespace kv::detail {
 
@@ -42,6 +43,13 @@ class Sessao : public std::enable_shared_from_this<Sessao> {
     Cursor Selecionar(std::string_view sql, const OpcoesCursor& opcoes);
     void DefineRastro(const std::filesystem::path& arquivo);
 
+    // The run's transaction (see Conexao).
+    void IniciaTransacaoUnica();
+    void ConfirmaTransacao();
+    void DesfazTransacao() noexcept;
+    void TerminaTransacaoUnica() noexcept;
+    const Transacao& Transacoes() const { return transacao_; }
+
   private:
     struct FechaArquivo {
         void operator()(std::FILE* f) const { std::fclose(f); }
@@ -49,6 +57,8 @@ class Sessao : public std::enable_shared_from_this<Sessao> {
 
     void ExigeAberta() const;
     void Rastreia(std::string_view sql);
+    // A statement that changed rows in the run's transaction, by table.
+    void ContaPorTabela(std::string_view sql);
     // Reads the select into `cursor`; `comChave` says whether its first two columns are the
     // RDB$DB_KEY and RDB$RECORD_VERSION added by the layer.
     void Le(const std::string& texto, bool comChave, Cursor& cursor);
@@ -70,8 +80,8 @@ class Sessao : public std::enable_shared_from_this<Sessao> {
     std::unique_ptr<fb::Biblioteca> lib_;
     fb::Alca<fb::FB::IAttachment> anexo_;
     unsigned dialeto_ = 3;
-    std::vector<unsigned char> tpbEscrita_;
-    std::vector<unsigned char> tpbLeitura_;
+    // Declared after the attachment, so that what it holds open ends before the attachment.
+    Transacao transacao_;
     std::unique_ptr<std::FILE, FechaArquivo> rastro_;
     // Prepared statements of this attachment by their text (literals lifted out), and the
     // forms whose parameters Firebird would not take (read as text instead). Declared after

@@ -1,6 +1,38 @@
 #include "engine/exportacao.h"
 
+#include "db/KVDNET.h"
+#include "db/Kvddad.h"
+
 namespace kv {
+
+Exportacao::Exportacao(ExportContext& contexto, PainelExportacao painel, ModulosDados modulos,
+                       Mensagens& mensagens)
+    : ctx(contexto),
+      painel(painel),
+      Kvmdad(modulos.Kvmdad),
+      KvmNet(modulos.KvmNet),
+      KvmCad(modulos.KvmCad),
+      KvmMov(modulos.KvmMov),
+      KvmTab(modulos.KvmTab),
+      mensagens(mensagens),
+      Commits(modulos.KvmNet.SGDBVardelN, modulos.Kvmdad.SGDBVardelD) {}
+
+void Exportacao::ExportaGrupos(bool simulacao,
+                               const std::function<void(const Grupo&)>& aposGrupo) {
+    Commits.Inicia(simulacao);
+    // An error (a lost connection, the queue failing) ends the run: the portal's open group
+    // is committed before the payroll's, or both are rolled back.
+    struct Encerra {
+        CommitsEmGrupo& commits;
+        ~Encerra() { commits.Encerra(); }
+    } encerra{Commits};
+    for (const auto& grupo : Grupos) {
+        grupo.Verifica();
+        Commits.Confirma();
+        if (aposGrupo) aposGrupo(grupo);
+    }
+    Commits.Termina();
+}
 
 void Exportacao::Inicializa_Variaveis() {
     // "&$}" matches no company code: the first question of a run always reads the data.

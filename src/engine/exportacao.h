@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "db/commits_em_grupo.h"
+#include "db/fb_cursor.h"
 #include "engine/ExportContext.h"
 #include "engine/mapa.h"
 #include "engine/painel.h"
-#include "db/fb_cursor.h"
 
 namespace kv {
 
@@ -32,15 +33,16 @@ struct ModulosDados {
 class Exportacao {
 public:
     Exportacao(ExportContext& contexto, PainelExportacao painel, ModulosDados modulos,
-               Mensagens& mensagens)
-        : ctx(contexto),
-          painel(painel),
-          Kvmdad(modulos.Kvmdad),
-          KvmNet(modulos.KvmNet),
-          KvmCad(modulos.KvmCad),
-          KvmMov(modulos.KvmMov),
-          KvmTab(modulos.KvmTab),
-          mensagens(mensagens) {}
+               Mensagens& mensagens);
+
+    // The groups in their order, with the portal and the payroll data database each in one
+    // transaction, committed in groups (db/commits_em_grupo.h) and at the end of every export
+    // group. A simulation rolls everything back at the end. An error that ends the export
+    // commits what the order allows before it goes on to the caller. `aposGrupo` is told of
+    // every group once its work is committed.
+    struct Grupo;
+    void ExportaGrupos(bool simulacao = false,
+                       const std::function<void(const Grupo&)>& aposGrupo = {});
 
     // Reset the company answers cached for a run.
     void Inicializa_Variaveis();
@@ -132,6 +134,11 @@ public:
     bool IniciaGrupo(const DefGrupo& grupo, bool mostraTitulo);
     // Handles the current row with `trata` and deletes it or moves on.
     void TrataLinha(const std::function<void()>& trata, bool sempreExclui);
+    // The queue row in hand is done: it leaves the queue, or stays for a later run and the
+    // next row becomes current. Either way its work is whole, so the group of commits may
+    // close here.
+    void ExcluiDaFila();
+    void MantemNaFila();
     void CopiaChaves(int chaves);
 
     // ---- records a database refused ----
@@ -169,6 +176,8 @@ public:
     TKvmMov& KvmMov;
     TKvmTab& KvmTab;
     Mensagens& mensagens;
+    // The run's transactions on the portal and the payroll data database.
+    CommitsEmGrupo Commits;
 };
 
 }  // namespace kv

@@ -63,7 +63,7 @@ void Exportacao::Verifica_Grupo(const DefGrupo& grupo) {
         if (rotina)
             Trata_Subgrupo(*rotina);
         else
-            fila.Delete();  // unknown subgroup: nothing to export
+            ExcluiDaFila();  // unknown subgroup: nothing to export
         painel.Janela.Repintar();
     }
     painel.BrPerc1.SetPosition(painel.BrPerc1.Max());
@@ -107,9 +107,19 @@ void Exportacao::TrataLinha(const std::function<void()>& trata, bool sempreExclu
     // A refused record keeps its row even where the row would always leave the queue.
     if (!ProtegeRegistro(trata)) sempreExclui = false;
     if (sempreExclui || ctx.ExcluiFila)
-        Fila().Delete();
+        ExcluiDaFila();
     else
-        Fila().Next();
+        MantemNaFila();
+}
+
+void Exportacao::ExcluiDaFila() {
+    Fila().Delete();
+    Commits.PontoDeGrupo();
+}
+
+void Exportacao::MantemNaFila() {
+    Fila().Next();
+    Commits.PontoDeGrupo();
 }
 
 void Exportacao::Trata_Subgrupo(const Subgrupo& subgrupo) {
@@ -134,7 +144,7 @@ void Exportacao::Trata_Subgrupo(const Subgrupo& subgrupo) {
                 if (ctx.Codigo1 == "0000")
                     TrataLinha(subgrupo.Trata, false);
                 else
-                    fila.Delete();
+                    ExcluiDaFila();
                 break;
             case VarianteSubgrupo::UmaLinha:
                 TrataLinha(subgrupo.Trata, false);

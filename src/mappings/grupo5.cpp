@@ -156,7 +156,7 @@ void Grupo5::Verifica_Grupo5() {
         const std::string codig2 = fila.Campo("CODIG2");
         if (x_.SubgrupoAtual() != "FUN") {
             AvancaProgresso();
-            fila.Delete();
+            x_.ExcluiDaFila();
         } else if (codig1.size() > ctx_.CodEmp.Limite || codig2.size() > ctx_.CodCad.Limite ||
                    Exportacao::PerdeAspas(codig1) || Exportacao::PerdeAspas(codig2)) {
             // Company codes hold 4 characters and registrations 7, and portal keys lose their
@@ -164,7 +164,7 @@ void Grupo5::Verifica_Grupo5() {
             // payroll look-up would miss "1'23" and the removal would hit "123"), so the row is
             // dropped without touching the portal.
             AvancaProgresso();
-            fila.Delete();
+            x_.ExcluiDaFila();
         } else {
             ctx_.Codigo1 = codig1;
             ctx_.Codigo2 = codig2;
@@ -173,7 +173,7 @@ void Grupo5::Verifica_Grupo5() {
             ctx_.CodCad = ctx_.Codigo2;
             if (!x_.ExportaDadosEmpresa(ctx_.CodEmp)) {
                 AvancaProgresso();
-                fila.Delete();
+                x_.ExcluiDaFila();
             } else {
                 std::string resultado;
                 x_.KvmCad.acessa_KvcCad(52, ctx_.CodEmp, ctx_.CodCad, resultado);
@@ -184,9 +184,9 @@ void Grupo5::Verifica_Grupo5() {
                     while (!fila.Eof() && MesmoFuncionario()) {
                         AvancaProgresso();
                         if (removido)
-                            fila.Delete();
+                            x_.ExcluiDaFila();
                         else
-                            fila.Next();
+                            x_.MantemNaFila();
                     }
                 } else {
                     ctx_.NomFun = x_.KvmCad.kvccad.Campo("NOMFUN");
@@ -198,9 +198,9 @@ void Grupo5::Verifica_Grupo5() {
                         // A record the portal refuses keeps its row; the next rows go on.
                         x_.ProtegeRegistro([this] { Trata_FUN(); });
                         if (ctx_.ExcluiFila)
-                            fila.Delete();
+                            x_.ExcluiDaFila();
                         else
-                            fila.Next();
+                            x_.MantemNaFila();
                     }
                 }
             }

@@ -99,7 +99,7 @@ void Grupo7::Verifica_Grupo7() {
         const std::string codigo1 = fila.Campo("CODIG1");
         if (x_.SubgrupoAtual() != "MVE" || !EhCodigoEmpresa(codigo1)) {
             AvancaLinha();
-            fila.Delete();
+            x_.ExcluiDaFila();
         } else {
             ctx_.CodEmp = codigo1;
             if (x_.ExportaDadosEmpresa(ctx_.CodEmp)) {
@@ -107,7 +107,7 @@ void Grupo7::Verifica_Grupo7() {
             } else {
                 while (!fila.Eof() && fila.Campo("CODIG1") == codigo1) {
                     AvancaLinha();
-                    fila.Delete();
+                    x_.ExcluiDaFila();
                 }
             }
         }
@@ -145,9 +145,9 @@ void Grupo7::TrataEmpresa() {
             }
         }
         if (ctx_.ExcluiFila)
-            fila.Delete();
+            x_.ExcluiDaFila();
         else
-            fila.Next();
+            x_.MantemNaFila();
     }
 }
 

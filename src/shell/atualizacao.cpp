@@ -56,6 +56,11 @@ void AtualizacaoNet::BtAtualizarClick() {
     if (resposta == "S") Atualiza_NET(false);
 }
 
+void AtualizacaoNet::DefineSimulacao(bool simulacao) {
+    simulacao_ = simulacao;
+    conexoes_.KvmNet.Simulacao = simulacao;
+}
+
 void AtualizacaoNet::BtCancelarClick() { exportacao_.ctx.Cancelado = true; }
 
 void AtualizacaoNet::PedeParada() {
@@ -189,7 +194,8 @@ void AtualizacaoNet::Conclui(bool agendada, const Apuracao& apuracao) {
     try {
         // Only the stamp: the timetable as shown may hold edits not saved, and the file may
         // have been edited by hand during the run.
-        janela_.Grava_ULT();
+        // A dry run leaves it as it was.
+        if (!simulacao_) janela_.Grava_ULT();
     } catch (const std::exception& e) {
         janela_.mensagens.Mostra_Mensagem(
             cp1252("Falha ao gravar o arquivo de configuração#") + e.what(), "S");
@@ -271,11 +277,11 @@ void AtualizacaoNet::Atualiza_Dados_Net() {
     janela_.LbRegInc.SetCaption("0");
     janela_.Repintar();
 
-    for (const auto& grupo : exportacao_.Grupos) {
-        const int antes = ctx.QtdeLidos;
-        grupo.Verifica();
+    int antes = ctx.QtdeLidos;
+    exportacao_.ExportaGrupos(simulacao_, [&](const Exportacao::Grupo& grupo) {
         Eventos.Grupo(grupo.Codigo, ctx.QtdeLidos - antes);
-    }
+        antes = ctx.QtdeLidos;
+    });
 
     janela_.LbMensagem.SetCaption(std::to_string(ctx.QtdeLidos) + " Registros processados");
 }

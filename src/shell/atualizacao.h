@@ -38,6 +38,12 @@ public:
     // progress stops after the row in hand, or before its export when it has not begun it.
     void PedeParada();
 
+    // Dry runs (--run --dry-run): every read and every decision of a real run, but the
+    // portal's opening writes nothing, the run's transactions are rolled back at its end
+    // instead of committed, and KvNETw8.ini is not saved (ULT stays).
+    void DefineSimulacao(bool simulacao);
+    bool Simulacao() const { return simulacao_; }
+
     // One complete run. With the default Executor it runs here and returns at its end; the
     // window gives an Executor that runs the export on a worker thread. `agendada`: started
     // by the timetable, so the window returns to page "Principal" at the end.
@@ -89,6 +95,7 @@ private:
     Exportacao& exportacao_;
     ResultadoAtualizacao resultado_ = ResultadoAtualizacao::Nenhum;
     std::string erro_;
+    bool simulacao_ = false;
 };
 
 }  // namespace kv

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "shell/agente.h"
+#include "shell/escritas.h"
 #include "shell/pedido_parada.h"
 #include "support/plataforma.h"
 #include "support/texto.h"
@@ -140,13 +141,15 @@ void Conta(const Agente& a) {
     linha("VardelD", a.Conexoes.Kvmdad.SGDBVardelD);
     linha("VardelP", a.Conexoes.Kvmdad.SGDBVardelP);
     linha("VardelN", a.Conexoes.KvmNet.SGDBVardelN);
+    if (!a.Atualizacao.Simulacao()) MostraEscritas(stderr, a, false);
 }
 
 }  // namespace Diagnostico
 
 }  // namespace
 
-int AtualizaSemJanela(const std::string& pastaPrograma, const std::string& modo) {
+int AtualizaSemJanela(const std::string& pastaPrograma, const std::string& modo,
+                      bool simulacao) {
     RelogioSistema relogio;
     ApresentadorConsole apresentador(stderr);
     Mensagens mensagens(apresentador);
@@ -165,6 +168,12 @@ int AtualizaSemJanela(const std::string& pastaPrograma, const std::string& modo)
         return SaidaCancelada;
     };
 
+    if (simulacao) {
+        // A dry run: rolled back at its end, and no run of the journal.
+        agente.Atualizacao.DefineSimulacao(true);
+        agente.Atualizacao.Eventos.DeixaDeObservar(&agente.Diario);
+    }
+
     const bool ativada = agente.Janela.FormActivate();
     // An open the request cut short is no configuration error.
     if (agente.Janela.ParadaPedida) return cancelada();
@@ -174,6 +183,7 @@ int AtualizaSemJanela(const std::string& pastaPrograma, const std::string& modo)
     agente.Janela.DeixaDeObservar(&console);
     MostraRecusas(agente);
     Diagnostico::Conta(agente);
+    if (simulacao) MostraEscritas(stdout, agente, true);
     std::printf("%s\n", textoConsole(Resumo(agente)).c_str());
     return Codigo(agente.Atualizacao.Resultado());
 }

@@ -20,7 +20,11 @@ enum CodigoSaida {
 // A stop request (PedidoParada) during the export ends the run after the row in hand (exit 0,
 // a cancelled run); before the export, or before the run, no row is exported (exit 5,
 // "Atualização cancelada").
-int AtualizaSemJanela(const std::string& pastaPrograma, const std::string& modo);
+// `simulacao` (--dry-run): the run is rolled back at its end, KvNETw8.ini and the journal are
+// left alone, and before the status line stdout gets per portal table the statements the run
+// would have written and the queue rows it would have deleted. Same exit codes.
+int AtualizaSemJanela(const std::string& pastaPrograma, const std::string& modo,
+                      bool simulacao = false);
 
 // Activation, then the one-second tick until SIGTERM or SIGINT; scheduled runs start at their
 // minute. A signal during a run stops it after the row in progress. The configuration is read

@@ -116,7 +116,8 @@ TEST_F(SemJanelaTest, RunStopsAfterTheRowInHandOnSigterm) {
                 static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    for (int i = 0; i < 300 && LeArquivo(erros).find("BCO") == std::string::npos; ++i)
+    // The banks' title on stderr: the run is handling the queue.
+    for (int i = 0; i < 300 && LeArquivo(erros).find("Bancos") == std::string::npos; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ::kill(pid, SIGTERM);
     int estado = 0;

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "support/texto.h"
+
 namespace kv::teste {
 
 ProgramaTeste::ProgramaTeste() {
@@ -30,6 +32,24 @@ std::unique_ptr<Agente> ProgramaTeste::NovoAgente() {
     auto agente = std::make_unique<Agente>(Relogio, Msg, Pasta().string(), "\\W");
     agente->Janela.FormActivate();
     return agente;
+}
+
+void ProgramaTeste::CarregaDemonstracao() {
+    const auto pasta = std::filesystem::path(KV_SCHEMA_DIR).parent_path() / "samples" / "demo";
+    // The samples are UTF-8, loaded by isql-fb with -ch UTF8 into WIN1252 databases.
+    const auto carrega = [&](const BancoTeste& banco, const char* arquivo) {
+        banco.ExecutaScript(cp1252(LeArquivo(pasta / arquivo)));
+    };
+    for (const char* arquivo : {"referencia.sql", "empresas.sql", "fila.sql"})
+        carrega(Dados, arquivo);
+    carrega(Parametros, "vardelp.sql");
+    carrega(Portal, "vardeln.sql");
+}
+
+void ProgramaTeste::AtualizaEstruturaDoPortal() {
+    auto agente = NovoAgente();
+    agente->Conexoes.Abrir_VardelN();
+    agente->Conexoes.Fechar_VardelN();
 }
 
 namespace {

@@ -22,6 +22,12 @@ public:
     // A fresh agent on this folder in mode "\W", activated once.
     std::unique_ptr<Agente> NovoAgente();
 
+    // The demo's data (samples/demo, as scripts/demo.sh loads it) in the three databases.
+    void CarregaDemonstracao();
+    // The portal brought to the agent's schema (version record and columns), as the opening
+    // of a run does, with nothing exported.
+    void AtualizaEstruturaDoPortal();
+
     BancoTeste Dados{1, "VardelD.FDB"};
     BancoTeste Parametros{3, "VardelP.FDB"};
     BancoTeste Portal{3, "VardelN.FDB"};

@@ -1,0 +1,137 @@
+#include "db/commits_em_grupo.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "db/fb_conexao.h"
+
+namespace kv {
+
+CommitsEmGrupo::CommitsEmGrupo(Conexao& portal, Conexao& folha) : portal_(portal), folha_(folha) {}
+
+CommitsEmGrupo::~CommitsEmGrupo() {
+    Encerra();
+}
+
+void CommitsEmGrupo::Inicia(bool simulacao) {
+    Encerra();
+    portal_.IniciaTransacaoUnica();
+    folha_.IniciaTransacaoUnica();
+    ativo_ = true;
+    simulacao_ = simulacao;
+    grupos_ = 0;
+    maiorEspera_ = {};
+    maiorCommit_ = {};
+    custoPorComando_ = 0;
+}
+
+namespace {
+
+// Since when the open group holds writes (the first of its statements on either side).
+std::optional<std::chrono::steady_clock::time_point> Desde(const Conexao& a, const Conexao& b) {
+    std::optional<std::chrono::steady_clock::time_point> desde = a.PendentesDesde();
+    if (const auto d = b.PendentesDesde(); d && (!desde || *d < *desde)) desde = d;
+    return desde;
+}
+
+}  // namespace
+
+void CommitsEmGrupo::PontoDeGrupo() {
+    if (!ativo_ || simulacao_) return;
+    const std::size_t comandos = portal_.ComandosPendentes() + folha_.ComandosPendentes();
+    if (comandos == 0) return;
+    if (comandos >= Limites.comandos) {
+        Confirma();
+        return;
+    }
+    const auto desde = Desde(portal_, folha_);
+    if (!desde) return;
+    // Other programs wait on the group's locks until its commit ends, and with forced writes a
+    // commit writes every page its group changed: what the commit is expected to take counts.
+    const std::chrono::duration<double, std::milli> previsto(custoPorComando_ *
+                                                             static_cast<double>(comandos));
+    if (std::chrono::steady_clock::now() - *desde + previsto >= Limites.tempo) Confirma();
+}
+
+void CommitsEmGrupo::Confirma() {
+    if (!ativo_ || simulacao_) return;
+    using Relogio = std::chrono::steady_clock;
+    const std::size_t comandos = portal_.ComandosPendentes() + folha_.ComandosPendentes();
+    const auto desde = Desde(portal_, folha_);
+    if (comandos > 0 && Observador) Observador(MomentoCommit::AntesDoPortal);
+    // A queue row's delete is never durable before every portal write made before it is
+    // durable: the portal commits first, and a portal commit that fails takes the queue
+    // deletes of its group with it (their rows stay queued and the next run redoes them).
+    auto inicio = Relogio::now();
+    try {
+        portal_.ConfirmaTransacao();
+    } catch (...) {
+        folha_.DesfazTransacao();
+        throw;
+    }
+    Relogio::duration duracao = Relogio::now() - inicio;
+    if (comandos > 0 && Observador) Observador(MomentoCommit::EntreOsCommits);
+    // A payroll commit that fails loses only queue deletes: their rows are checked again by
+    // the next run, which finds the portal in step.
+    inicio = Relogio::now();
+    folha_.ConfirmaTransacao();
+    const auto fim = Relogio::now();
+    duracao += fim - inicio;
+    if (comandos == 0) return;
+    ++grupos_;
+    const double custo =
+        std::chrono::duration<double, std::milli>(duracao).count() / static_cast<double>(comandos);
+    custoPorComando_ = custoPorComando_ == 0 ? custo : (custoPorComando_ + custo) / 2;
+    const auto ms = [](Relogio::duration d) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(d);
+    };
+    maiorCommit_ = std::max(maiorCommit_, ms(duracao));
+    if (desde) maiorEspera_ = std::max(maiorEspera_, ms(fim - *desde));
+}
+
+void CommitsEmGrupo::Termina() {
+    if (!ativo_) return;
+    if (simulacao_) {
+        Desfaz();
+    } else {
+        Confirma();
+    }
+    Volta();
+}
+
+void CommitsEmGrupo::Encerra() noexcept {
+    if (!ativo_) return;
+    if (simulacao_) {
+        Desfaz();
+        Volta();
+        return;
+    }
+    // The same order as every group: the portal first; the payroll only after it. A lost
+    // portal connection so rolls back the open group whole.
+    try {
+        portal_.ConfirmaTransacao();
+    } catch (...) {
+        Desfaz();
+        Volta();
+        return;
+    }
+    try {
+        folha_.ConfirmaTransacao();
+    } catch (...) {
+        folha_.DesfazTransacao();
+    }
+    Volta();
+}
+
+void CommitsEmGrupo::Desfaz() noexcept {
+    portal_.DesfazTransacao();
+    folha_.DesfazTransacao();
+}
+
+void CommitsEmGrupo::Volta() noexcept {
+    portal_.TerminaTransacaoUnica();
+    folha_.TerminaTransacaoUnica();
+    ativo_ = false;
+}
+
+}  // namespace kv

@@ -1,0 +1,97 @@
+// Inside the database layer only: which Firebird transaction a connection's statements and
+// selects run in.
+//
+// Outside a run each of them has a transaction of its own, committed as soon as it is done:
+// every statement is durable at once and DDL is usable by the next statement, which the
+// opening of a connection needs (script file, column checks, version record). During a run the
+// statements that change rows and the selects share one read-committed transaction, so a
+// select sees the run's own writes and still sees what other programs commit meanwhile; it
+// stays open until the run commits or rolls it back (db/commits_em_grupo.h says when). A
+// statement Firebird refuses is undone alone (its statement-level savepoint) and the
+// transaction goes on.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "db/fb_cliente.h"
+#include "db/fb_parametros.h"
+
+namespace kv::detail {
+
+namespace FB = fb::FB;
+
+class Transacao {
+  public:
+    using Relogio = std::chrono::steady_clock;
+
+    // What a transaction is asked for.
+    enum class Uso {
+        Leitura,   // a select
+        Linhas,    // a statement that changes rows (INSERT, UPDATE, DELETE, MERGE)
+        Estrutura  // any other statement (DDL ...): always a transaction of its own
+    };
+
+    // One statement's or select's hold on a transaction.
+    class Vez {
+      public:
+        FB::ITransaction* get() const { return tra_; }
+        // The work succeeded: a transaction of its own is committed; in the run's transaction a
+        // statement that changed rows is counted as pending.
+        void Conclui(fb::Status& st);
+        // The statement ended the transaction itself (ROLLBACK ...): forget it.
+        void Encerrada();
+
+      private:
+        friend class Transacao;
+        Transacao* dono_ = nullptr;
+        fb::Alca<FB::ITransaction> propria_;  // empty when the run's transaction is used
+        FB::ITransaction* tra_ = nullptr;
+        bool linhas_ = false;
+    };
+
+    Transacao() = default;
+    ~Transacao() { Desvincula(); }
+    Transacao(const Transacao&) = delete;
+    Transacao& operator=(const Transacao&) = delete;
+
+    // At every open: the attachment and the connection's parameters (isolation and
+    // WaitOnLocks for the transactions of their own). Back to a transaction per statement.
+    void Vincula(FB::IMaster* master, FB::IAttachment* anexo, const ParametrosConexao& p);
+    // Before the attachment goes: what is open is rolled back.
+    void Desvincula() noexcept;
+
+    Vez Para(fb::Status& st, Uso uso);
+
+    // ---- the run's transaction ----
+    void IniciaUnica();
+    bool Unica() const { return unica_; }
+    // Commits the open transaction (the next statement starts another). False when none was
+    // open. A failed commit leaves nothing open and throws.
+    bool Confirma(fb::Status& st);
+    // Rolls back the open transaction; false when none was open.
+    bool Desfaz() noexcept;
+    // Back to a transaction per statement; what is open is rolled back.
+    void TerminaUnica() noexcept;
+
+    // Statements that changed rows in the open transaction, and when the first of them ran
+    // (from then on other programs may wait on its locks).
+    std::size_t Pendentes() const { return pendentes_; }
+    std::optional<Relogio::time_point> PendentesDesde() const { return desde_; }
+
+  private:
+    FB::ITransaction* DaExecucao(fb::Status& st);
+    fb::Alca<FB::ITransaction> Inicia(fb::Status& st, const std::vector<unsigned char>& tpb);
+
+    FB::IMaster* master_ = nullptr;
+    FB::IAttachment* anexo_ = nullptr;
+    std::vector<unsigned char> tpbEscrita_, tpbLeitura_, tpbUnica_;
+    bool unica_ = false;
+    fb::Alca<FB::ITransaction> aberta_;
+    std::size_t pendentes_ = 0;
+    std::optional<Relogio::time_point> desde_;
+};
+
+}  // namespace kv::detail
