@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -24,6 +23,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "gui/bandeja.h"
 #include "gui/lampada.h"
 #include "gui/pagina_historico.h"
 #include "gui/texto_qt.h"
@@ -49,30 +49,12 @@ void Fonte(QWidget* w, int pontos, bool negrito) {
     w->setFont(f);
 }
 
-// The program's icon, drawn: no image files to ship.
-QIcon Icone() {
-    QPixmap p(32, 32);
-    p.fill(Qt::transparent);
-    QPainter g(&p);
-    g.setRenderHint(QPainter::Antialiasing);
-    g.setBrush(QColor(0, 64, 128));
-    g.setPen(Qt::NoPen);
-    g.drawRoundedRect(1, 1, 30, 30, 6, 6);
-    g.setPen(Qt::white);
-    QFont f = g.font();
-    f.setBold(true);
-    f.setPixelSize(15);
-    g.setFont(f);
-    g.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, "Kv");
-    return QIcon(p);
-}
-
 }  // namespace
 
 JanelaPrincipal::JanelaPrincipal(Tkvfini& modelo, QWidget* parent)
     : QMainWindow(parent), modelo_(modelo) {
     setObjectName("kvfini");
-    setWindowIcon(Icone());
+    setWindowIcon(Bandeja::Icone(EstadoBandeja::SemHistorico));
 
     auto* central = new QWidget;
     auto* geral = new QVBoxLayout(central);
