@@ -159,7 +159,7 @@ std::string Coluna(std::uint64_t n, std::size_t largura) {
 // Answers the totals line.
 std::string MostraPassagem(const Conferencia& conf, const std::vector<std::string>& grupos,
                            bool ressincroniza) {
-    const auto linha = [](const std::string& t) { std::printf("%s\n", utf8(t).c_str()); };
+    const auto linha = [](const std::string& t) { std::printf("%s\n", textoConsole(t).c_str()); };
     linha(ressincroniza ? cp1252("Portal comparado com a folha e corrigido:")
                         : cp1252("Portal comparado com a folha (nada foi gravado):"));
     linha(ressincroniza
@@ -237,7 +237,7 @@ int PassagemSemJanela(const std::string& pastaPrograma, const std::string& modo,
     const auto cancelada = [&agente, &console] {
         agente.Janela.DeixaDeObservar(&console);
         std::printf("%s\n",
-                    utf8(Resumo(agente, TextoResultado(ResultadoAtualizacao::Cancelada))).c_str());
+                    textoConsole(Resumo(agente, TextoResultado(ResultadoAtualizacao::Cancelada))).c_str());
         return SaidaCancelada;
     };
     const bool ativada = agente.Janela.FormActivate();
@@ -254,21 +254,21 @@ int PassagemSemJanela(const std::string& pastaPrograma, const std::string& modo,
     std::string totais;
     if (exportou) totais = MostraPassagem(conferencia, grupos, opcoes.Ressincroniza);
     if (opcoes.Ressincroniza) {
-        if (exportou) std::printf("%s\n", utf8(totais).c_str());
-        std::printf("%s\n", utf8(Resumo(agente)).c_str());
+        if (exportou) std::printf("%s\n", textoConsole(totais).c_str());
+        std::printf("%s\n", textoConsole(Resumo(agente)).c_str());
         return Codigo(resultado);
     }
     if (resultado == ResultadoAtualizacao::OK && agente.Contexto.Cancelado) {
         // Stopped part-way: what was not compared is unknown.
-        std::printf("%s\n", utf8(totais).c_str());
+        std::printf("%s\n", textoConsole(totais).c_str());
         return cancelada();
     }
     if (resultado != ResultadoAtualizacao::OK) {
-        if (exportou) std::printf("%s\n", utf8(totais).c_str());
-        std::printf("%s\n", utf8(Resumo(agente)).c_str());
+        if (exportou) std::printf("%s\n", textoConsole(totais).c_str());
+        std::printf("%s\n", textoConsole(Resumo(agente)).c_str());
         return Codigo(resultado);
     }
-    std::printf("%s\n", utf8(totais).c_str());
+    std::printf("%s\n", textoConsole(totais).c_str());
     return conferencia.EmPasso() ? SaidaOK : SaidaForaDePasso;
 }
 
