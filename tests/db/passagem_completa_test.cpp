@@ -292,6 +292,23 @@ TEST_F(PassagemCompletaTest, GroupAndSinceLimitTheCheck) {
     }
 }
 
+TEST_F(PassagemCompletaTest, RowsOfACompanyNotPublishedAreReportedAndNeverDeleted) {
+    ASSERT_EQ(Roda("--resync").codigo, 0);
+    const Despejo portal = Despeja("VardelN");
+    Executa("VardelD", {"UPDATE KVTEMP SET EXPWEB='N' WHERE CODEMP='0002'"});
+
+    const Saida confere = Roda("--verify");
+    EXPECT_EQ(confere.codigo, 0) << confere.saida << confere.erros;
+    EXPECT_TRUE(Chaves(confere.saida).empty()) << confere.saida;
+    // In step and out of reach: the company's 8 employees, its company row, its movements.
+    EXPECT_EQ(Contagem(confere.saida, "KVCCAD"), (std::vector<long>{8, 0, 0, 0, 8}));
+    EXPECT_EQ(Contagem(confere.saida, "KVTEMP"), (std::vector<long>{1, 0, 0, 0, 1}));
+    EXPECT_EQ(Contagem(confere.saida, "KVMGPS"), (std::vector<long>{1, 0, 0, 0, 1}));
+
+    ASSERT_EQ(Roda("--resync").codigo, 0);
+    EXPECT_EQ(Despeja("VardelN"), portal);
+}
+
 // What one pass decides, table by table: counts and keys.
 std::map<std::string, std::string> Decisoes(const Conferencia& c) {
     std::map<std::string, std::string> r;
