@@ -158,7 +158,7 @@ std::string Coluna(std::uint64_t n, std::size_t largura) {
 // Per portal table of the groups the pass took: what it found (or wrote) and the first keys.
 // Answers the totals line.
 std::string MostraPassagem(const Conferencia& conf, const std::vector<std::string>& grupos,
-                           bool ressincroniza) {
+                           bool ressincroniza, bool interrompida) {
     const auto linha = [](const std::string& t) { std::printf("%s\n", textoConsole(t).c_str()); };
     linha(ressincroniza ? cp1252("Portal comparado com a folha e corrigido:")
                         : cp1252("Portal comparado com a folha (nada foi gravado):"));
@@ -201,7 +201,11 @@ std::string MostraPassagem(const Conferencia& conf, const std::vector<std::strin
                cp1252(" incluídas, ") + std::to_string(total.Alterar) + " alteradas, " +
                std::to_string(total.Excluir) + cp1252(" excluídas, ") + std::to_string(fora) +
                " fora do alcance";
-    return std::string(total.EmPasso() ? "Portal em dia" : "Portal fora de dia") + " - " +
+    // A check stopped part-way says nothing of the rows it did not reach.
+    const char* veredito = interrompida      ? "Conferência interrompida"
+                           : total.EmPasso() ? "Portal em dia"
+                                             : "Portal fora de dia";
+    return cp1252(veredito) + " - " +
            std::to_string(total.EmDia) + " em dia, " + std::to_string(total.Incluir) +
            " a incluir, " + std::to_string(total.Alterar) + " a alterar, " +
            std::to_string(total.Excluir) + " a excluir, " + std::to_string(fora) +
@@ -252,7 +256,9 @@ int PassagemSemJanela(const std::string& pastaPrograma, const std::string& modo,
     const bool exportou =
         resultado == ResultadoAtualizacao::OK || resultado == ResultadoAtualizacao::Recusas;
     std::string totais;
-    if (exportou) totais = MostraPassagem(conferencia, grupos, opcoes.Ressincroniza);
+    if (exportou)
+        totais = MostraPassagem(conferencia, grupos, opcoes.Ressincroniza,
+                                agente.Contexto.Cancelado);
     if (opcoes.Ressincroniza) {
         if (exportou) std::printf("%s\n", textoConsole(totais).c_str());
         std::printf("%s\n", textoConsole(Resumo(agente)).c_str());

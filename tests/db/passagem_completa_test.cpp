@@ -3,14 +3,19 @@
 #include "mappings/passagem_completa.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "db/fb_conexao.h"
@@ -76,11 +81,15 @@ std::vector<long> Contagem(const std::string& saida, const std::string& tabela) 
 
 class PassagemCompletaTest : public ::testing::Test {
   protected:
-    void SetUp() override {
+    void SetUp() override { Gera(8); }
+
+    // bench/gera.sh's payroll, 2 companies of `funcionarios` employees, in a new program folder.
+    void Gera(int funcionarios) {
+        fs::remove_all(Programa());
         const fs::path raiz = fs::path(KV_SCHEMA_DIR).parent_path();
         const std::string comando = "bash '" + (raiz / "bench" / "gera.sh").string() + "' '" +
-                                    Programa().string() + "' 2 8 300 >'" +
-                                    (pasta_ / "gera.txt").string() + "' 2>&1";
+                                    Programa().string() + "' 2 " + std::to_string(funcionarios) +
+                                    " 300 >'" + (pasta_ / "gera.txt").string() + "' 2>&1";
         ASSERT_EQ(std::system(comando.c_str()), 0) << LeArquivo(pasta_ / "gera.txt");
     }
 
@@ -307,6 +316,35 @@ TEST_F(PassagemCompletaTest, RowsOfACompanyNotPublishedAreReportedAndNeverDelete
 
     ASSERT_EQ(Roda("--resync").codigo, 0);
     EXPECT_EQ(Despeja("VardelN"), portal);
+}
+
+// A check stopped part-way cannot say the portal is in step, even when it is.
+TEST_F(PassagemCompletaTest, AVerifyStoppedPartWayIsNoAnswer) {
+    Gera(150);
+    ASSERT_EQ(Roda("--resync").codigo, 0);
+    const auto saida = pasta_ / "verify.txt";
+    const auto erros = pasta_ / "verify-erros.txt";
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::freopen(erros.c_str(), "w", stderr);
+        std::freopen(saida.c_str(), "w", stdout);
+        ::execl(KV_BINARY, KV_BINARY, "--verify", "/W", "--folder", Programa().c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // The employees' group on stderr: the check is under way.
+    for (int i = 0; i < 600 && LeArquivo(erros).find("Atualizando Cadastro") == std::string::npos;
+         ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ::kill(pid, SIGTERM);
+    int estado = 0;
+    ::waitpid(pid, &estado, 0);
+    ASSERT_TRUE(WIFEXITED(estado)) << "ended by a signal";
+    EXPECT_EQ(WEXITSTATUS(estado), 5) << LeArquivo(saida) << LeArquivo(erros);
+    EXPECT_TRUE(UltimaLinha(LeArquivo(saida)).starts_with("Atualização cancelada"))
+        << LeArquivo(saida);
+    EXPECT_EQ(LeArquivo(saida).find("Portal em dia"), std::string::npos) << LeArquivo(saida);
 }
 
 // What one pass decides, table by table: counts and keys.
