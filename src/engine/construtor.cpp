@@ -296,7 +296,9 @@ void Exportacao::Seleciona_kvwnet(const std::string& grupo) {
     ctx.QtdeLidos += static_cast<int>(fila.cursor.RecordCount());
 }
 
-Cursor& Exportacao::Fila() { return Fonte ? filaMemoria_ : Kvmdad.kvwnet.cursor; }
+Cursor& Exportacao::Fila() {
+    return Fonte ? filaMemoria_ : Kvmdad.kvwnet.cursor;
+}
 
 std::string Exportacao::SubgrupoAtual() { return Fila().Campo("SUBGRU"); }
 

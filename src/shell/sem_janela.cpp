@@ -205,10 +205,9 @@ std::string MostraPassagem(const Conferencia& conf, const std::vector<std::strin
     const char* veredito = interrompida      ? "Conferência interrompida"
                            : total.EmPasso() ? "Portal em dia"
                                              : "Portal fora de dia";
-    return cp1252(veredito) + " - " +
-           std::to_string(total.EmDia) + " em dia, " + std::to_string(total.Incluir) +
-           " a incluir, " + std::to_string(total.Alterar) + " a alterar, " +
-           std::to_string(total.Excluir) + " a excluir, " + std::to_string(fora) +
+    return cp1252(veredito) + " - " + std::to_string(total.EmDia) + " em dia, " +
+           std::to_string(total.Incluir) + " a incluir, " + std::to_string(total.Alterar) +
+           " a alterar, " + std::to_string(total.Excluir) + " a excluir, " + std::to_string(fora) +
            " fora do alcance";
 }
 
@@ -240,8 +239,9 @@ int PassagemSemJanela(const std::string& pastaPrograma, const std::string& modo,
 
     const auto cancelada = [&agente, &console] {
         agente.Janela.DeixaDeObservar(&console);
-        std::printf("%s\n",
-                    textoConsole(Resumo(agente, TextoResultado(ResultadoAtualizacao::Cancelada))).c_str());
+        std::printf(
+            "%s\n",
+            textoConsole(Resumo(agente, TextoResultado(ResultadoAtualizacao::Cancelada))).c_str());
         return SaidaCancelada;
     };
     const bool ativada = agente.Janela.FormActivate();
@@ -257,8 +257,8 @@ int PassagemSemJanela(const std::string& pastaPrograma, const std::string& modo,
         resultado == ResultadoAtualizacao::OK || resultado == ResultadoAtualizacao::Recusas;
     std::string totais;
     if (exportou)
-        totais = MostraPassagem(conferencia, grupos, opcoes.Ressincroniza,
-                                agente.Contexto.Cancelado);
+        totais =
+            MostraPassagem(conferencia, grupos, opcoes.Ressincroniza, agente.Contexto.Cancelado);
     if (opcoes.Ressincroniza) {
         if (exportou) std::printf("%s\n", textoConsole(totais).c_str());
         std::printf("%s\n", textoConsole(Resumo(agente)).c_str());
