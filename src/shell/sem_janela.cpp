@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -150,6 +151,57 @@ void Conta(const Agente& a) {
 
 }  // namespace Diagnostico
 
+// The agent of a headless mode: its messages and progress on stderr, the process's stop
+// requests turned into the run's (after the row in hand; before the export, nothing exported).
+struct SessaoConsole {
+    SessaoConsole(const std::string& pasta, const std::string& modo, OrigemAtualizacao origem)
+        : agente(relogio, mensagens, pasta, modo) {
+        agente.Atualizacao.Eventos.DefineOrigem(origem);
+        agente.Janela.Observa(&console);
+    }
+    ~SessaoConsole() { agente.Janela.DeixaDeObservar(&console); }
+    SessaoConsole(const SessaoConsole&) = delete;
+    SessaoConsole& operator=(const SessaoConsole&) = delete;
+
+    // Rolled back at its end, and no run of the journal.
+    void Simula() {
+        agente.Atualizacao.DefineSimulacao(true);
+        agente.Atualizacao.Eventos.DeixaDeObservar(&agente.Diario);
+    }
+
+    // Activation, then one run without confirmation, its refusals on stderr. The exit code when
+    // no run could start.
+    std::optional<int> Executa() {
+        const bool ativada = agente.Janela.FormActivate();
+        // An open the request cut short is no configuration error.
+        if (agente.Janela.ParadaPedida) return Cancelada();
+        if (!ativada || !Diagnostico::Prepara(agente)) return SaidaConfiguracao;
+        agente.Atualizacao.Atualiza_NET();
+        agente.Janela.DeixaDeObservar(&console);
+        MostraRecusas(agente);
+        Diagnostico::Conta(agente);
+        return std::nullopt;
+    }
+
+    int Cancelada() {
+        agente.Janela.DeixaDeObservar(&console);
+        Imprime(Resumo(agente, TextoResultado(ResultadoAtualizacao::Cancelada)));
+        return SaidaCancelada;
+    }
+
+    // A line on stdout (Windows-1252 text).
+    static void Imprime(const std::string& texto) {
+        std::printf("%s\n", textoConsole(texto).c_str());
+    }
+
+    RelogioSistema relogio;
+    ApresentadorConsole apresentador{stderr};
+    Mensagens mensagens{apresentador};
+    Agente agente;
+    ObservadorConsole console{stderr};
+    PedidoParada parada{[this] { agente.Atualizacao.PedeParada(); }};
+};
+
 std::string Coluna(std::uint64_t n, std::size_t largura) {
     std::string s = std::to_string(n);
     return std::string(s.size() < largura ? largura - s.size() : 0, ' ') + s;
@@ -215,19 +267,9 @@ std::string MostraPassagem(const Conferencia& conf, const std::vector<std::strin
 
 int PassagemSemJanela(const std::string& pastaPrograma, const std::string& modo,
                       const OpcoesPassagem& opcoes) {
-    RelogioSistema relogio;
-    ApresentadorConsole apresentador(stderr);
-    Mensagens mensagens(apresentador);
-    Agente agente(relogio, mensagens, pastaPrograma, modo);
-    agente.Atualizacao.Eventos.DefineOrigem(OrigemAtualizacao::Resync);
-    ObservadorConsole console(stderr);
-    agente.Janela.Observa(&console);
-    PedidoParada parada([&agente] { agente.Atualizacao.PedeParada(); });
-    if (!opcoes.Ressincroniza) {
-        // Only looking: rolled back at its end, and no run of the journal.
-        agente.Atualizacao.DefineSimulacao(true);
-        agente.Atualizacao.Eventos.DeixaDeObservar(&agente.Diario);
-    }
+    SessaoConsole sessao(pastaPrograma, modo, OrigemAtualizacao::Resync);
+    Agente& agente = sessao.agente;
+    if (!opcoes.Ressincroniza) sessao.Simula();
     Conferencia conferencia;
     PassagemCompleta passagem(agente.Export, opcoes.Desde, &conferencia);
     agente.Export.Fonte = &passagem;
@@ -237,108 +279,45 @@ int PassagemSemJanela(const std::string& pastaPrograma, const std::string& modo,
     for (const auto& g : agente.Export.Grupos)
         if (opcoes.Grupo.empty() || g.Codigo == opcoes.Grupo) grupos.push_back(g.Codigo);
 
-    const auto cancelada = [&agente, &console] {
-        agente.Janela.DeixaDeObservar(&console);
-        std::printf(
-            "%s\n",
-            textoConsole(Resumo(agente, TextoResultado(ResultadoAtualizacao::Cancelada))).c_str());
-        return SaidaCancelada;
-    };
-    const bool ativada = agente.Janela.FormActivate();
-    if (agente.Janela.ParadaPedida) return cancelada();
-    if (!ativada) return SaidaConfiguracao;
-    if (!Diagnostico::Prepara(agente)) return SaidaConfiguracao;
-    agente.Atualizacao.Atualiza_NET();
-    agente.Janela.DeixaDeObservar(&console);
-    MostraRecusas(agente);
-    Diagnostico::Conta(agente);
+    if (const auto saida = sessao.Executa()) return *saida;
     const ResultadoAtualizacao resultado = agente.Atualizacao.Resultado();
     const bool exportou =
         resultado == ResultadoAtualizacao::OK || resultado == ResultadoAtualizacao::Recusas;
-    std::string totais;
     if (exportou)
-        totais =
-            MostraPassagem(conferencia, grupos, opcoes.Ressincroniza, agente.Contexto.Cancelado);
-    if (opcoes.Ressincroniza) {
-        if (exportou) std::printf("%s\n", textoConsole(totais).c_str());
-        std::printf("%s\n", textoConsole(Resumo(agente)).c_str());
+        SessaoConsole::Imprime(
+            MostraPassagem(conferencia, grupos, opcoes.Ressincroniza, agente.Contexto.Cancelado));
+    if (opcoes.Ressincroniza || resultado != ResultadoAtualizacao::OK) {
+        SessaoConsole::Imprime(Resumo(agente));
         return Codigo(resultado);
     }
-    if (resultado == ResultadoAtualizacao::OK && agente.Contexto.Cancelado) {
-        // Stopped part-way: what was not compared is unknown.
-        std::printf("%s\n", textoConsole(totais).c_str());
-        return cancelada();
-    }
-    if (resultado != ResultadoAtualizacao::OK) {
-        if (exportou) std::printf("%s\n", textoConsole(totais).c_str());
-        std::printf("%s\n", textoConsole(Resumo(agente)).c_str());
-        return Codigo(resultado);
-    }
-    std::printf("%s\n", textoConsole(totais).c_str());
+    // Stopped part-way: what was not compared is unknown.
+    if (agente.Contexto.Cancelado) return sessao.Cancelada();
     return conferencia.EmPasso() ? SaidaOK : SaidaForaDePasso;
 }
 
-int AtualizaSemJanela(const std::string& pastaPrograma, const std::string& modo,
-                      bool simulacao) {
-    RelogioSistema relogio;
-    ApresentadorConsole apresentador(stderr);
-    Mensagens mensagens(apresentador);
-    Agente agente(relogio, mensagens, pastaPrograma, modo);
-    agente.Atualizacao.Eventos.DefineOrigem(OrigemAtualizacao::Run);
-    ObservadorConsole console(stderr);
-    agente.Janela.Observa(&console);
-    // A stop request ends the run after the row in hand, as in the service; before the export
-    // it ends the run with nothing exported, and before the run no run starts.
-    PedidoParada parada([&agente] { agente.Atualizacao.PedeParada(); });
-    const auto cancelada = [&agente, &console] {
-        agente.Janela.DeixaDeObservar(&console);
-        std::printf("%s\n",
-                    textoConsole(Resumo(agente, TextoResultado(ResultadoAtualizacao::Cancelada)))
-                        .c_str());
-        return SaidaCancelada;
-    };
-
-    if (simulacao) {
-        // A dry run: rolled back at its end, and no run of the journal.
-        agente.Atualizacao.DefineSimulacao(true);
-        agente.Atualizacao.Eventos.DeixaDeObservar(&agente.Diario);
-    }
-
-    const bool ativada = agente.Janela.FormActivate();
-    // An open the request cut short is no configuration error.
-    if (agente.Janela.ParadaPedida) return cancelada();
-    if (!ativada) return SaidaConfiguracao;
-    if (!Diagnostico::Prepara(agente)) return SaidaConfiguracao;
-    agente.Atualizacao.Atualiza_NET();
-    agente.Janela.DeixaDeObservar(&console);
-    MostraRecusas(agente);
-    Diagnostico::Conta(agente);
-    if (simulacao) MostraEscritas(stdout, agente, true);
-    std::printf("%s\n", textoConsole(Resumo(agente)).c_str());
-    return Codigo(agente.Atualizacao.Resultado());
+int AtualizaSemJanela(const std::string& pastaPrograma, const std::string& modo, bool simulacao) {
+    SessaoConsole sessao(pastaPrograma, modo, OrigemAtualizacao::Run);
+    if (simulacao) sessao.Simula();
+    if (const auto saida = sessao.Executa()) return *saida;
+    if (simulacao) MostraEscritas(stdout, sessao.agente, true);
+    SessaoConsole::Imprime(Resumo(sessao.agente));
+    return Codigo(sessao.agente.Atualizacao.Resultado());
 }
 
 int ServicoSemJanela(const std::string& pastaPrograma, const std::string& modo) {
-    RelogioSistema relogio;
-    ApresentadorConsole apresentador(stderr);
-    Mensagens mensagens(apresentador);
-    Agente agente(relogio, mensagens, pastaPrograma, modo);
-    agente.Atualizacao.Eventos.DefineOrigem(OrigemAtualizacao::Servico);
-    ObservadorConsole console(stderr);
-    agente.Janela.Observa(&console);
-    PedidoParada parada([&agente] { agente.Atualizacao.PedeParada(); });
+    SessaoConsole sessao(pastaPrograma, modo, OrigemAtualizacao::Servico);
+    Agente& agente = sessao.agente;
     const std::atomic<bool>& parar = agente.Janela.ParadaPedida;
 
     const std::filesystem::path ini = std::filesystem::path(pastaPrograma) / "KvNETw8.ini";
     if (!agente.Janela.FormActivate()) {
-        agente.Janela.DeixaDeObservar(&console);
         // Stopped while the activation opened a database: a normal end of the service.
         return parar ? SaidaOK : SaidaConfiguracao;
     }
     auto lida = Alteracao(ini);
     agente.Atualizacao.AoConcluir = [&] {
         MostraRecusas(agente);
-        std::printf("%s\n", textoConsole(Resumo(agente)).c_str());
+        SessaoConsole::Imprime(Resumo(agente));
         std::fflush(stdout);
     };
     std::fprintf(
@@ -358,7 +337,6 @@ int ServicoSemJanela(const std::string& pastaPrograma, const std::string& modo) 
         for (int i = 0; i < 10 && !parar; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    agente.Janela.DeixaDeObservar(&console);
     return SaidaOK;
 }
 
