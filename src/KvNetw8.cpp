@@ -18,6 +18,7 @@
 #include "gui/executor_qt.h"
 #include "gui/janela_principal.h"
 #endif
+#include "mappings/passagem_completa.h"
 #include "shell/agente.h"
 #include "shell/historico.h"
 #include "shell/kvuini.h"
@@ -42,6 +43,16 @@ constexpr const char* Uso =
     "                                              simulação: lê e decide como uma atualização,\n"
     "                                              mostra por tabela o que gravaria e não grava\n"
     "                                              nada (nem a fila, nem o KvNETw8.ini)\n"
+    "  kvnetw8 --verify [MODO] [--folder PASTA] [--group G] [--since AAAA-MM]\n"
+    "                                              confere o portal inteiro com a folha, sem a\n"
+    "                                              fila, e não grava nada: por tabela, registros\n"
+    "                                              em dia, a incluir, a alterar, a excluir\n"
+    "                                              (0 em dia, 4 fora de dia, 5 interrompida,\n"
+    "                                              1, 2 e 3 como --run)\n"
+    "  kvnetw8 --resync [MODO] [--folder PASTA] [--group G] [--since AAAA-MM]\n"
+    "                                              a mesma conferência gravando: carga inicial\n"
+    "                                              de um portal novo ou correção de um portal\n"
+    "                                              fora de dia (códigos de saída como --run)\n"
     "  kvnetw8 --service [MODO] [--folder PASTA]   sem janela: atualiza pela programação semanal\n"
     "                                              até receber %s\n"
     "  kvnetw8 --history [N] [--folder PASTA]      as últimas N atualizações registradas\n"
@@ -55,11 +66,26 @@ constexpr const char* Uso =
     "  /W e /I valem como \\W e \\I (a barra invertida é incômoda no shell).\n"
     "\n"
     "--folder PASTA  pasta do programa, com KvNETw8.ini e os arquivos .INI dos bancos\n"
-    "                (padrão: a pasta do executável)\n";
+    "                (padrão: a pasta do executável)\n"
+    "--group G       só o grupo G da exportação: 0, 1, 2, 5 ou 7\n"
+    "--since AAAA-MM só os resultados mensais e movimentos a partir desse mês; os cadastros\n"
+    "                são sempre conferidos inteiros\n";
+
+enum class Modo {
+    Janela,
+    Atualizacao,
+    Servico,
+    Historico,
+    Conferencia,
+    Ressincronia,
+    Ajuda,
+    Versao
+};
 
 #ifndef KV_WITH_GUI
 constexpr const char* SemJanela =
-    "\nEsta versão foi compilada sem a janela (sem o Qt): use --run, --service ou --history.\n";
+    "\nEsta versão foi compilada sem a janela (sem o Qt): use --run, --verify, --resync,\n"
+    "--service ou --history.\n";
 #else
 constexpr const char* SemJanela = "";
 #endif
@@ -76,14 +102,14 @@ std::string TextoUso() {
            SemJanela;
 }
 
-enum class Modo { Janela, Atualizacao, Servico, Historico, Ajuda, Versao };
-
 struct LinhaComando {
     Modo modo = Modo::Janela;
     std::string argumento;  // MODE as the agent sees it
     std::optional<std::string> pasta;
     std::size_t historico = 20;          // --history N
     bool simulacao = false;              // --dry-run
+    std::optional<std::string> grupo;    // --group
+    std::optional<std::string> desde;    // --since
     std::vector<std::string> ignorados;  // plain words after the mode
 };
 
@@ -118,6 +144,29 @@ std::optional<LinhaComando> Interpreta(const std::vector<std::string_view>& args
             r.modo = Modo::Atualizacao;
         } else if (a == "--dry-run") {
             r.simulacao = true;
+        } else if (a == "--verify") {
+            r.modo = Modo::Conferencia;
+        } else if (a == "--resync") {
+            r.modo = Modo::Ressincronia;
+        } else if (a == "--group" || a == "--since") {
+            if (i + 1 >= args.size()) {
+                erro = std::string(a) + (a == "--group" ? " sem o grupo" : " sem o mês");
+                return std::nullopt;
+            }
+            const std::string valor(args[++i]);
+            if (a == "--group") {
+                if (valor != "0" && valor != "1" && valor != "2" && valor != "5" && valor != "7") {
+                    erro = "--group G: G é 0, 1, 2, 5 ou 7";
+                    return std::nullopt;
+                }
+                r.grupo = valor;
+            } else {
+                if (!kv::PassagemCompleta::PeriodoValido(valor)) {
+                    erro = "--since AAAA-MM: ano com quatro dígitos e mês de 01 a 12";
+                    return std::nullopt;
+                }
+                r.desde = valor;
+            }
         } else if (a == "--service") {
             r.modo = Modo::Servico;
         } else if (a == "--history") {
@@ -171,6 +220,11 @@ std::optional<LinhaComando> Interpreta(const std::vector<std::string_view>& args
         erro = "--dry-run só vale com --run";
         return std::nullopt;
     }
+    if ((r.grupo || r.desde) && r.modo != Modo::Conferencia && r.modo != Modo::Ressincronia &&
+        r.modo != Modo::Ajuda && r.modo != Modo::Versao) {
+        erro = "--group e --since só valem com --verify ou --resync";
+        return std::nullopt;
+    }
     return r;
 }
 
@@ -200,6 +254,8 @@ int main(int argc, char** argv) {
             std::puts("kvnetw8 " KV_VERSION);
             return 0;
         case Modo::Atualizacao:
+        case Modo::Conferencia:
+        case Modo::Ressincronia:
         case Modo::Servico:
         case Modo::Historico:
         case Modo::Janela:
@@ -221,6 +277,13 @@ int main(int argc, char** argv) {
     }
     if (linha->modo == Modo::Atualizacao)
         return kv::AtualizaSemJanela(pasta, linha->argumento, linha->simulacao);
+    if (linha->modo == Modo::Conferencia || linha->modo == Modo::Ressincronia) {
+        kv::OpcoesPassagem opcoes;
+        opcoes.Ressincroniza = linha->modo == Modo::Ressincronia;
+        opcoes.Grupo = linha->grupo.value_or("");
+        opcoes.Desde = linha->desde.value_or("");
+        return kv::PassagemSemJanela(pasta, linha->argumento, opcoes);
+    }
     if (linha->modo == Modo::Servico) return kv::ServicoSemJanela(pasta, linha->argumento);
 
 #ifdef KV_WITH_GUI

@@ -154,6 +154,49 @@ void Cursor::Fechar() {
     *this = Cursor();
 }
 
+Cursor Cursor::EmMemoria(std::string descricao, const std::vector<std::string>& colunas,
+                         std::vector<std::string> ordem) {
+    Cursor c;
+    c.aberto_ = true;
+    c.memoria_ = true;
+    c.sql_ = std::move(descricao);
+    for (const auto& nome : colunas) c.colunas_.push_back({nome, TipoColuna::Texto, 0, 0});
+    c.ordem_ = std::move(ordem);
+    c.Encadeia();
+    return c;
+}
+
+void Cursor::Recomeca() {
+    if (!memoria_) throw ErroCursor("Cursor lido do banco n\xE3o pode ser refeito: " + sql_);
+    dados_.clear();
+    fins_.clear();
+    nulos_.clear();
+    linhaDe_ = SIZE_MAX;
+    Encadeia();
+    atual_ = 0;
+    bof_ = eof_ = true;
+}
+
+void Cursor::AcrescentaLinha(const std::vector<std::string>& valores) {
+    if (!memoria_ || valores.size() != colunas_.size())
+        throw ErroCursor("Linha fora do formato do cursor: " + sql_);
+    for (const auto& v : valores) Acrescenta(v, false);
+}
+
+void Cursor::Conclui() {
+    Encadeia();
+    linhaDe_ = SIZE_MAX;
+    First();
+}
+
+bool Cursor::Continua() {
+    if (!memoria_ || !continuacao_) return false;
+    if (!continuacao_(*this) || vivas_ == 0) return false;
+    atual_ = primeira_;
+    bof_ = eof_ = false;
+    return true;
+}
+
 void Cursor::ExigeAberto() const {
     if (!aberto_) throw ErroCursor("Opera\xE7\xE3o n\xE3o permitida com o cursor fechado");
 }
@@ -266,7 +309,7 @@ void Cursor::Next() {
         bof_ = eof_ = true;
     } else if (proxima_[atual_] != kNenhuma) {
         atual_ = proxima_[atual_];
-    } else {
+    } else if (!Continua()) {
         eof_ = true;
     }
 }
@@ -375,12 +418,14 @@ std::string Cursor::CondicaoExclusao(std::size_t linha) const {
 void Cursor::Delete() {
     ExigeAberto();
     if (vivas_ == 0) throw ErroCursor("N\xE3o h\xE1 linha para excluir em: " + sql_);
-    if (!PodeExcluir()) {
-        throw ErroCursor("A sele\xE7\xE3o n\xE3o permite excluir linhas: " + sql_);
+    if (!memoria_) {
+        if (!PodeExcluir()) {
+            throw ErroCursor("A sele\xE7\xE3o n\xE3o permite excluir linhas: " + sql_);
+        }
+        const auto sessao = sessao_.lock();
+        if (!sessao) throw ErroBanco("Conex\xE3o do cursor n\xE3o existe mais");
+        sessao->Executar("DELETE FROM " + tabela_ + CondicaoExclusao(atual_));
     }
-    const auto sessao = sessao_.lock();
-    if (!sessao) throw ErroBanco("Conex\xE3o do cursor n\xE3o existe mais");
-    sessao->Executar("DELETE FROM " + tabela_ + CondicaoExclusao(atual_));
 
     const std::uint32_t antes = anterior_[atual_], depois = proxima_[atual_];
     (antes == kNenhuma ? primeira_ : proxima_[antes]) = depois;
@@ -388,6 +433,7 @@ void Cursor::Delete() {
     --vivas_;
     linhaDe_ = SIZE_MAX;
     bof_ = eof_ = false;
+    if (depois == kNenhuma && Continua()) return;
     if (vivas_ == 0) {
         atual_ = 0;
         bof_ = eof_ = true;

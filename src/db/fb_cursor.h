@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -71,6 +72,24 @@ struct Coluna {
 class Cursor {
   public:
     Cursor() = default;  // closed
+
+    // A cursor built in memory instead of read from a database, with text columns of these
+    // names: rows are appended with AcrescentaLinha and made readable by Conclui. Delete only
+    // takes the current row out of the cursor; nothing is written anywhere.
+    static Cursor EmMemoria(std::string descricao, const std::vector<std::string>& colunas,
+                            std::vector<std::string> ordem = {});
+    // Empties an in-memory cursor for a new part of its rows (columns and order stay).
+    void Recomeca();
+    void AcrescentaLinha(const std::vector<std::string>& valores);
+    // Links the appended rows and makes the first one current.
+    void Conclui();
+    // An in-memory cursor can be read in parts: when a move passes its last row, `continua`
+    // is asked for the next part (it calls Recomeca, appends and Conclui, and answers whether
+    // it gave rows); the first row of the new part becomes current. Answering false ends the
+    // cursor as usual. Only forward moves cross parts.
+    void DefineContinuacao(std::function<bool(Cursor&)> continua) {
+        continuacao_ = std::move(continua);
+    }
 
     bool Aberto() const { return aberto_; }
     // Drops the rows; a closed cursor answers no navigation.
@@ -150,8 +169,12 @@ class Cursor {
     std::size_t Indice(std::string_view nome) const;  // throws ErroCursor
     void ExigeAberto() const;
     std::string CondicaoExclusao(std::size_t linha) const;
+    // Past the last row: the next part of an in-memory cursor, when there is one.
+    bool Continua();
 
     bool aberto_ = false;
+    bool memoria_ = false;  // built in memory: Delete writes nothing
+    std::function<bool(Cursor&)> continuacao_;
     std::string sql_;
     std::vector<Coluna> colunas_;
     std::vector<std::string> ordem_;

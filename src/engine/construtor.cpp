@@ -142,9 +142,12 @@ void Exportacao::UPDATE_NETtable() {
         if (!ctx.CondicaoWhere.empty()) ctx.CmdSQL += " WHERE " + ctx.CondicaoWhere;
         KvmNet.ExSQLVardelN(ctx.CmdSQL);
         KvmNet.ExSQLVardelN("COMMIT");
+        if (Confere) Confere->Alteracao(ctx.TabelaNet, ctx.CondicaoWhere);
         ++ctx.QtdeAlterados;
         painel.LbRegAlt.SetCaption(std::to_string(ctx.QtdeAlterados));
         ctx.ExcluiFila = false;
+    } else if (Confere && ctx.ModoAlteracao && !ctx.TabelaNet.empty()) {
+        Confere->EmDia(ctx.TabelaNet, ctx.CondicaoWhere);
     }
     ctx.ListaSet.clear();
     ctx.SeparadorSet = " SET ";
@@ -156,6 +159,7 @@ void Exportacao::INSERT_NETtable() {
                      ctx.ListaValores + ") ";
         KvmNet.ExSQLVardelN(ctx.CmdSQL);
         KvmNet.ExSQLVardelN("COMMIT");
+        if (Confere) Confere->Inclusao(ctx.TabelaNet, ctx.CondicaoWhere);
         ++ctx.QtdeIncluidos;
         painel.LbRegInc.SetCaption(std::to_string(ctx.QtdeIncluidos));
         ctx.ExcluiFila = false;
@@ -169,10 +173,44 @@ void Exportacao::DELETE_NETtable() {
     ctx.CmdSQL = "DELETE FROM " + ctx.TabelaNet;
     if (!ctx.CondicaoWhere.empty()) ctx.CmdSQL += " WHERE " + ctx.CondicaoWhere;
     // Every statement is committed as it runs, so the delete is durable without a COMMIT.
-    KvmNet.ExSQLVardelN(ctx.CmdSQL);
+    ExcluiNoPortal(ctx.TabelaNet, ctx.CondicaoWhere, ctx.CmdSQL);
 }
 
-void Exportacao::DELETE_NETtable_CODEMP_CODCAD_XXXXXX() { KvmNet.ExSQLVardelN(ctx.CmdSQL); }
+void Exportacao::DELETE_NETtable_CODEMP_CODCAD_XXXXXX() {
+    const std::size_t onde = ctx.CmdSQL.find(" WHERE ");
+    ExcluiNoPortal(ctx.TabelaNet,
+                   onde == std::string::npos ? std::string() : ctx.CmdSQL.substr(onde + 7),
+                   ctx.CmdSQL);
+}
+
+void Exportacao::ExcluiNoPortal(const std::string& tabela, const std::string& condicao,
+                                const std::string& comando) {
+    if (Confere) {
+        // The rows the delete will take, read in the run's transaction, so a pass that only
+        // looks names exactly what a real one would remove.
+        excluidas_.Vincula(KvmNet.SGDBVardelN, BancoPortal);
+        excluidas_.Close();
+        excluidas_.CommandText =
+            "SELECT * FROM " + tabela + (condicao.empty() ? std::string() : " WHERE " + condicao);
+        excluidas_.Open();
+        Cursor& c = excluidas_.cursor;
+        const auto chaves = Confere->ChavesPortal.find(tabela);
+        for (c.First(); !c.Vazio() && !c.Eof(); c.Next()) {
+            std::string chave;
+            if (chaves == Confere->ChavesPortal.end()) {
+                chave = condicao;
+            } else {
+                for (const auto& coluna : chaves->second) {
+                    if (!chave.empty()) chave += " AND ";
+                    chave += coluna + "='" + c.Campo(coluna) + "'";
+                }
+            }
+            Confere->Exclusao(tabela, chave);
+        }
+        excluidas_.Close();
+    }
+    KvmNet.ExSQLVardelN(comando);
+}
 
 void Exportacao::MontaColunas(std::span<const ColunaMapa> colunas) {
     for (const auto& c : colunas) {
@@ -245,6 +283,11 @@ void Exportacao::Checa_Dados_Empresa(const std::string& codemp, const std::strin
 // ---- change queue ----
 
 void Exportacao::Seleciona_kvwnet(const std::string& grupo) {
+    if (Fonte) {
+        filaMemoria_.Fechar();
+        ctx.QtdeLidos += static_cast<int>(Fonte->Seleciona(grupo, filaMemoria_));
+        return;
+    }
     Dataset& fila = Kvmdad.kvwnet;
     fila.Close();
     fila.CommandText = "SELECT * FROM KVWNET WHERE CODGRU='" + grupo + "'" + " " +
@@ -253,7 +296,9 @@ void Exportacao::Seleciona_kvwnet(const std::string& grupo) {
     ctx.QtdeLidos += static_cast<int>(fila.cursor.RecordCount());
 }
 
-Cursor& Exportacao::Fila() { return Kvmdad.kvwnet.cursor; }
+Cursor& Exportacao::Fila() {
+    return Fonte ? filaMemoria_ : Kvmdad.kvwnet.cursor;
+}
 
 std::string Exportacao::SubgrupoAtual() { return Fila().Campo("SUBGRU"); }
 

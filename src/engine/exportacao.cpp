@@ -27,6 +27,7 @@ void Exportacao::ExportaGrupos(bool simulacao,
         ~Encerra() { commits.Encerra(); }
     } encerra{Commits};
     for (const auto& grupo : Grupos) {
+        if (!SoGrupo.empty() && grupo.Codigo != SoGrupo) continue;
         grupo.Verifica();
         Commits.Confirma();
         if (aposGrupo) aposGrupo(grupo);

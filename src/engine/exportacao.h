@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "db/commits_em_grupo.h"
+#include "db/dataset.h"
 #include "db/fb_cursor.h"
 #include "engine/ExportContext.h"
+#include "engine/conferencia.h"
 #include "engine/mapa.h"
 #include "engine/painel.h"
 
@@ -28,6 +30,17 @@ struct ModulosDados {
     TKvmCad& KvmCad;
     TKvmMov& KvmMov;
     TKvmTab& KvmTab;
+};
+
+// Where the group loops take their rows from instead of the change queue (a pass over the
+// whole portal): the rows of one group, in the queue's order, in an in-memory cursor. Handled
+// rows leave that cursor only; the queue table is never read nor written.
+class FonteFila {
+  public:
+    virtual ~FonteFila() = default;
+    // Fills `fila` (Cursor::EmMemoria) with the first part of the group's rows; more parts may
+    // follow through the cursor's continuation. Answers how many rows the part holds.
+    virtual std::size_t Seleciona(const std::string& grupo, Cursor& fila) = 0;
 };
 
 class Exportacao {
@@ -98,6 +111,16 @@ public:
     // ---- change queue ----
     void Seleciona_kvwnet(const std::string& grupo);
     Cursor& Fila();
+    // Rows from elsewhere than the queue (nullptr: the queue), and, while set, what the
+    // builder decides is told to `Confere`.
+    FonteFila* Fonte = nullptr;
+    Conferencia* Confere = nullptr;
+    // Only this group runs (empty: every group).
+    std::string SoGrupo;
+    // A delete of the portal rows `condicao` names in `tabela`: each row it takes away is told
+    // to Confere first.
+    void ExcluiNoPortal(const std::string& tabela, const std::string& condicao,
+                        const std::string& comando);
     // SUBGRU of the current queue row.
     std::string SubgrupoAtual();
 
@@ -178,6 +201,10 @@ public:
     Mensagens& mensagens;
     // The run's transactions on the portal and the payroll data database.
     CommitsEmGrupo Commits;
+
+  private:
+    Cursor filaMemoria_;
+    Dataset excluidas_{"excluidas"};
 };
 
 }  // namespace kv

@@ -203,7 +203,11 @@ void FuncionarioMovimento::Trata_KVMFIN() {
 
     // Rewriting entries the portal already holds would keep the queue row forever and send
     // every calculation ever queued again at each run.
-    if (PortalTemLancamentos(calculo, entradas)) return;
+    if (PortalTemLancamentos(calculo, entradas)) {
+        if (x_.Confere && !entradas.empty())
+            x_.Confere->EmDia(ctx_.TabelaNet, calculo, entradas.size());
+        return;
+    }
 
     apagaCalculo();
     // The calculation's portal rows are gone: an entry is looked up there only when an earlier

@@ -9,13 +9,6 @@ namespace kv {
 
 namespace {
 
-struct ListaCodigos {
-    const char* Identi;  // KVTPAR.IDENTI
-    const char* Tabela;  // portal table
-    const char* Titulo;  // shown in LbNome2 (UTF-8 source text)
-};
-
-// In the order the lists are tested.
 constexpr ListaCodigos Listas[] = {
     {"TABSEX", "KVXSEX", "Sexo"},
     {"TABINS", "KVXINS", "Instruções"},
@@ -40,6 +33,10 @@ constexpr ListaCodigos Listas[] = {
 };
 
 }  // namespace
+
+std::span<const ListaCodigos> ListasDeCodigos() {
+    return Listas;
+}
 
 Grupo0::Grupo0(Exportacao& exportacao) : x_(exportacao), ctx_(exportacao.ctx) {
     grupo_ = {"0",

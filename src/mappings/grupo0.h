@@ -3,11 +3,21 @@
 // of its list (columns CODIGO and DESCRI).
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "engine/exportacao.h"
 
 namespace kv {
+
+// One code list of KVTPAR and the portal table that mirrors it.
+struct ListaCodigos {
+    const char* Identi;  // KVTPAR.IDENTI
+    const char* Tabela;  // portal table
+    const char* Titulo;  // shown in LbNome2 (UTF-8 source text)
+};
+// The lists the portal keeps, in the order they are tested.
+std::span<const ListaCodigos> ListasDeCodigos();
 
 class Grupo0 {
   public:

@@ -312,8 +312,8 @@ void Grupo5::Provisao() {
 void Grupo5::Excluir_Funcionario_NET() {
     ctx_.CondicaoWhere = Exportacao::Condicao({{"CODEMP", ctx_.CodEmp}, {"CODCAD", ctx_.CodCad}});
     for (const char* tabela : TabelasFuncionario)
-        x_.KvmNet.ExSQLVardelN(std::string("DELETE FROM ") + tabela + " WHERE " +
-                               ctx_.CondicaoWhere);
+        x_.ExcluiNoPortal(tabela, ctx_.CondicaoWhere,
+                          std::string("DELETE FROM ") + tabela + " WHERE " + ctx_.CondicaoWhere);
 }
 
 }  // namespace kv

@@ -92,6 +92,9 @@ void EventosAtualizacao::Inicio(const DataHora& agora, bool agendada, const std:
             case OrigemAtualizacao::Servico:
                 e.gatilho = Gatilho::Servico;
                 break;
+            case OrigemAtualizacao::Resync:
+                e.gatilho = Gatilho::Resync;
+                break;
             case OrigemAtualizacao::Janela:
                 e.gatilho = agendada ? Gatilho::Programacao : Gatilho::Operador;
                 break;

@@ -30,7 +30,7 @@ class ObservadorAtualizacao {
 };
 
 // Which program the runs belong to: the window, `--run` or `--service`.
-enum class OrigemAtualizacao { Janela, Run, Servico };
+enum class OrigemAtualizacao { Janela, Run, Servico, Resync };
 
 class EventosAtualizacao : public ObservadorJanela {
   public:

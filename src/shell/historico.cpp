@@ -21,11 +21,12 @@ struct NomeGatilho {
     const char* Codigo;  // in the journal
     const char* Texto;   // shown (UTF-8 source text)
 };
-constexpr std::array<NomeGatilho, 4> Gatilhos{{
+constexpr std::array<NomeGatilho, 5> Gatilhos{{
     {Gatilho::Programacao, "programacao", "programação"},
     {Gatilho::Operador, "operador", "operador"},
     {Gatilho::Run, "--run", "--run"},
     {Gatilho::Servico, "--service", "--service"},
+    {Gatilho::Resync, "--resync", "--resync"},
 }};
 
 struct NomeDesfecho {

@@ -29,6 +29,7 @@ enum class Gatilho {
     Operador,     // "Atualizar"
     Run,          // kvnetw8 --run
     Servico,      // the timetable of kvnetw8 --service
+    Resync,       // kvnetw8 --resync: the whole portal, without the queue
 };
 
 enum class Desfecho {

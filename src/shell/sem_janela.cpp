@@ -1,13 +1,18 @@
 #include "shell/sem_janela.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <thread>
+#include <vector>
 
+#include "mappings/cobertura.h"
+#include "mappings/passagem_completa.h"
 #include "shell/agente.h"
 #include "shell/escritas.h"
 #include "shell/pedido_parada.h"
@@ -146,69 +151,173 @@ void Conta(const Agente& a) {
 
 }  // namespace Diagnostico
 
-}  // namespace
+// The agent of a headless mode: its messages and progress on stderr, the process's stop
+// requests turned into the run's (after the row in hand; before the export, nothing exported).
+struct SessaoConsole {
+    SessaoConsole(const std::string& pasta, const std::string& modo, OrigemAtualizacao origem)
+        : agente(relogio, mensagens, pasta, modo) {
+        agente.Atualizacao.Eventos.DefineOrigem(origem);
+        agente.Janela.Observa(&console);
+    }
+    ~SessaoConsole() { agente.Janela.DeixaDeObservar(&console); }
+    SessaoConsole(const SessaoConsole&) = delete;
+    SessaoConsole& operator=(const SessaoConsole&) = delete;
 
-int AtualizaSemJanela(const std::string& pastaPrograma, const std::string& modo,
-                      bool simulacao) {
-    RelogioSistema relogio;
-    ApresentadorConsole apresentador(stderr);
-    Mensagens mensagens(apresentador);
-    Agente agente(relogio, mensagens, pastaPrograma, modo);
-    agente.Atualizacao.Eventos.DefineOrigem(OrigemAtualizacao::Run);
-    ObservadorConsole console(stderr);
-    agente.Janela.Observa(&console);
-    // A stop request ends the run after the row in hand, as in the service; before the export
-    // it ends the run with nothing exported, and before the run no run starts.
-    PedidoParada parada([&agente] { agente.Atualizacao.PedeParada(); });
-    const auto cancelada = [&agente, &console] {
-        agente.Janela.DeixaDeObservar(&console);
-        std::printf("%s\n",
-                    textoConsole(Resumo(agente, TextoResultado(ResultadoAtualizacao::Cancelada)))
-                        .c_str());
-        return SaidaCancelada;
-    };
-
-    if (simulacao) {
-        // A dry run: rolled back at its end, and no run of the journal.
+    // Rolled back at its end, and no run of the journal.
+    void Simula() {
         agente.Atualizacao.DefineSimulacao(true);
         agente.Atualizacao.Eventos.DeixaDeObservar(&agente.Diario);
     }
 
-    const bool ativada = agente.Janela.FormActivate();
-    // An open the request cut short is no configuration error.
-    if (agente.Janela.ParadaPedida) return cancelada();
-    if (!ativada) return SaidaConfiguracao;
-    if (!Diagnostico::Prepara(agente)) return SaidaConfiguracao;
-    agente.Atualizacao.Atualiza_NET();
-    agente.Janela.DeixaDeObservar(&console);
-    MostraRecusas(agente);
-    Diagnostico::Conta(agente);
-    if (simulacao) MostraEscritas(stdout, agente, true);
-    std::printf("%s\n", textoConsole(Resumo(agente)).c_str());
-    return Codigo(agente.Atualizacao.Resultado());
+    // Activation, then one run without confirmation, its refusals on stderr. The exit code when
+    // no run could start.
+    std::optional<int> Executa() {
+        const bool ativada = agente.Janela.FormActivate();
+        // An open the request cut short is no configuration error.
+        if (agente.Janela.ParadaPedida) return Cancelada();
+        if (!ativada || !Diagnostico::Prepara(agente)) return SaidaConfiguracao;
+        agente.Atualizacao.Atualiza_NET();
+        agente.Janela.DeixaDeObservar(&console);
+        MostraRecusas(agente);
+        Diagnostico::Conta(agente);
+        return std::nullopt;
+    }
+
+    int Cancelada() {
+        agente.Janela.DeixaDeObservar(&console);
+        Imprime(Resumo(agente, TextoResultado(ResultadoAtualizacao::Cancelada)));
+        return SaidaCancelada;
+    }
+
+    // A line on stdout (Windows-1252 text).
+    static void Imprime(const std::string& texto) {
+        std::printf("%s\n", textoConsole(texto).c_str());
+    }
+
+    RelogioSistema relogio;
+    ApresentadorConsole apresentador{stderr};
+    Mensagens mensagens{apresentador};
+    Agente agente;
+    ObservadorConsole console{stderr};
+    PedidoParada parada{[this] { agente.Atualizacao.PedeParada(); }};
+};
+
+std::string Coluna(std::uint64_t n, std::size_t largura) {
+    std::string s = std::to_string(n);
+    return std::string(s.size() < largura ? largura - s.size() : 0, ' ') + s;
+}
+
+// Per portal table of the groups the pass took: what it found (or wrote) and the first keys.
+// Answers the totals line.
+std::string MostraPassagem(const Conferencia& conf, const std::vector<std::string>& grupos,
+                           bool ressincroniza, bool interrompida) {
+    const auto linha = [](const std::string& t) { std::printf("%s\n", textoConsole(t).c_str()); };
+    linha(ressincroniza ? cp1252("Portal comparado com a folha e corrigido:")
+                        : cp1252("Portal comparado com a folha (nada foi gravado):"));
+    linha(ressincroniza
+              ? cp1252("  Tabela       Em dia Incluídas Alteradas Excluídas Fora do alcance")
+              : cp1252("  Tabela       Em dia   Incluir   Alterar   Excluir Fora do alcance"));
+    ConferenciaTabela total;
+    total.NoPortal = 0;
+    std::uint64_t fora = 0;
+    for (const auto& grupo : grupos) {
+        for (const std::string& tabela : TabelasPortalDoGrupo(grupo)) {
+            const auto it = conf.Tabelas().find(tabela);
+            if (it == conf.Tabelas().end()) continue;
+            const ConferenciaTabela& t = it->second;
+            std::string nome = tabela;
+            nome.resize(std::max<std::size_t>(nome.size(), 10), ' ');
+            linha("  " + nome + Coluna(t.EmDia, 9) + Coluna(t.Incluir, 10) + Coluna(t.Alterar, 10) +
+                  Coluna(t.Excluir, 10) + Coluna(t.ForaDoAlcance(), 16));
+            const auto chaves = [&](const std::string& rotulo, const std::vector<std::string>& v,
+                                    std::uint64_t n) {
+                for (const auto& k : v) linha("    " + rotulo + ": " + k);
+                if (n > v.size())
+                    linha("    " + cp1252("(e mais ") + std::to_string(n - v.size()) + ")");
+            };
+            chaves(ressincroniza ? cp1252("incluída") : std::string("incluir"), t.ChavesIncluir,
+                   t.Incluir);
+            chaves(ressincroniza ? std::string("alterada") : std::string("alterar"),
+                   t.ChavesAlterar, t.Alterar);
+            chaves(ressincroniza ? cp1252("excluída") : std::string("excluir"), t.ChavesExcluir,
+                   t.Excluir);
+            total.EmDia += t.EmDia;
+            total.Incluir += t.Incluir;
+            total.Alterar += t.Alterar;
+            total.Excluir += t.Excluir;
+            fora += t.ForaDoAlcance();
+        }
+    }
+    if (ressincroniza)
+        return std::to_string(total.EmDia) + " em dia, " + std::to_string(total.Incluir) +
+               cp1252(" incluídas, ") + std::to_string(total.Alterar) + " alteradas, " +
+               std::to_string(total.Excluir) + cp1252(" excluídas, ") + std::to_string(fora) +
+               " fora do alcance";
+    // A check stopped part-way says nothing of the rows it did not reach.
+    const char* veredito = interrompida      ? "Conferência interrompida"
+                           : total.EmPasso() ? "Portal em dia"
+                                             : "Portal fora de dia";
+    return cp1252(veredito) + " - " + std::to_string(total.EmDia) + " em dia, " +
+           std::to_string(total.Incluir) + " a incluir, " + std::to_string(total.Alterar) +
+           " a alterar, " + std::to_string(total.Excluir) + " a excluir, " + std::to_string(fora) +
+           " fora do alcance";
+}
+
+}  // namespace
+
+int PassagemSemJanela(const std::string& pastaPrograma, const std::string& modo,
+                      const OpcoesPassagem& opcoes) {
+    SessaoConsole sessao(pastaPrograma, modo, OrigemAtualizacao::Resync);
+    Agente& agente = sessao.agente;
+    if (!opcoes.Ressincroniza) sessao.Simula();
+    Conferencia conferencia;
+    PassagemCompleta passagem(agente.Export, opcoes.Desde, &conferencia);
+    agente.Export.Fonte = &passagem;
+    agente.Export.Confere = &conferencia;
+    agente.Export.SoGrupo = opcoes.Grupo;
+    std::vector<std::string> grupos;
+    for (const auto& g : agente.Export.Grupos)
+        if (opcoes.Grupo.empty() || g.Codigo == opcoes.Grupo) grupos.push_back(g.Codigo);
+
+    if (const auto saida = sessao.Executa()) return *saida;
+    const ResultadoAtualizacao resultado = agente.Atualizacao.Resultado();
+    const bool exportou =
+        resultado == ResultadoAtualizacao::OK || resultado == ResultadoAtualizacao::Recusas;
+    if (exportou)
+        SessaoConsole::Imprime(
+            MostraPassagem(conferencia, grupos, opcoes.Ressincroniza, agente.Contexto.Cancelado));
+    if (opcoes.Ressincroniza || resultado != ResultadoAtualizacao::OK) {
+        SessaoConsole::Imprime(Resumo(agente));
+        return Codigo(resultado);
+    }
+    // Stopped part-way: what was not compared is unknown.
+    if (agente.Contexto.Cancelado) return sessao.Cancelada();
+    return conferencia.EmPasso() ? SaidaOK : SaidaForaDePasso;
+}
+
+int AtualizaSemJanela(const std::string& pastaPrograma, const std::string& modo, bool simulacao) {
+    SessaoConsole sessao(pastaPrograma, modo, OrigemAtualizacao::Run);
+    if (simulacao) sessao.Simula();
+    if (const auto saida = sessao.Executa()) return *saida;
+    if (simulacao) MostraEscritas(stdout, sessao.agente, true);
+    SessaoConsole::Imprime(Resumo(sessao.agente));
+    return Codigo(sessao.agente.Atualizacao.Resultado());
 }
 
 int ServicoSemJanela(const std::string& pastaPrograma, const std::string& modo) {
-    RelogioSistema relogio;
-    ApresentadorConsole apresentador(stderr);
-    Mensagens mensagens(apresentador);
-    Agente agente(relogio, mensagens, pastaPrograma, modo);
-    agente.Atualizacao.Eventos.DefineOrigem(OrigemAtualizacao::Servico);
-    ObservadorConsole console(stderr);
-    agente.Janela.Observa(&console);
-    PedidoParada parada([&agente] { agente.Atualizacao.PedeParada(); });
+    SessaoConsole sessao(pastaPrograma, modo, OrigemAtualizacao::Servico);
+    Agente& agente = sessao.agente;
     const std::atomic<bool>& parar = agente.Janela.ParadaPedida;
 
     const std::filesystem::path ini = std::filesystem::path(pastaPrograma) / "KvNETw8.ini";
     if (!agente.Janela.FormActivate()) {
-        agente.Janela.DeixaDeObservar(&console);
         // Stopped while the activation opened a database: a normal end of the service.
         return parar ? SaidaOK : SaidaConfiguracao;
     }
     auto lida = Alteracao(ini);
     agente.Atualizacao.AoConcluir = [&] {
         MostraRecusas(agente);
-        std::printf("%s\n", textoConsole(Resumo(agente)).c_str());
+        SessaoConsole::Imprime(Resumo(agente));
         std::fflush(stdout);
     };
     std::fprintf(
@@ -228,7 +337,6 @@ int ServicoSemJanela(const std::string& pastaPrograma, const std::string& modo) 
         for (int i = 0; i < 10 && !parar; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    agente.Janela.DeixaDeObservar(&console);
     return SaidaOK;
 }
 

@@ -12,7 +12,9 @@ enum CodigoSaida {
     SaidaFalha = 1,       // "Falha na última Atualização": a database could not be opened
     SaidaErro = 2,        // an error ended the run part-way, or the portal refused records
     SaidaConfiguracao = 3, // usage or configuration error: no run was attempted
+    SaidaForaDePasso = 4,  // --verify: the portal differs from the payroll
     SaidaCancelada = 5     // a stop request came before the export: nothing was exported
+                           // (--verify: before the check was whole)
 };
 
 // Activation, then one run without confirmation. The last line on stdout is the status line
@@ -29,6 +31,20 @@ int AtualizaSemJanela(const std::string& pastaPrograma, const std::string& modo,
 // Activation, then the one-second tick until SIGTERM or SIGINT; scheduled runs start at their
 // minute. A signal during a run stops it after the row in progress. The configuration is read
 // again whenever KvNETw8.ini changes.
+// The whole portal against the payroll, without the queue (--verify, --resync).
+struct OpcoesPassagem {
+    bool Ressincroniza = false;  // --resync: write; otherwise only look (--verify)
+    std::string Grupo;           // --group: one export group ("0", "1", "2", "5", "7")
+    std::string Desde;           // --since AAAA-MM: monthly results and movements from then on
+};
+// --verify: the pass rolled back at its end; stdout gets per portal table the rows in step, to
+// insert, to update, to delete and out of reach, the first keys of each kind, and a last line
+// with the totals. Exit 0 in step, 4 not in step, 5 stopped before the check was whole, the
+// other codes as --run. --resync: the same pass as a run (grouped commits, the journal, the
+// outcome line and exit codes of --run), after the same table of what it wrote.
+int PassagemSemJanela(const std::string& pastaPrograma, const std::string& modo,
+                      const OpcoesPassagem& opcoes);
+
 int ServicoSemJanela(const std::string& pastaPrograma, const std::string& modo);
 
 }  // namespace kv

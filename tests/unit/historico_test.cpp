@@ -195,6 +195,7 @@ TEST_F(DiarioTest, EachProgramNamesItsTrigger) {
         {OrigemAtualizacao::Janela, false, Gatilho::Operador, "operador"},
         {OrigemAtualizacao::Run, false, Gatilho::Run, "--run"},
         {OrigemAtualizacao::Servico, true, Gatilho::Servico, "--service"},
+        {OrigemAtualizacao::Resync, false, Gatilho::Resync, "--resync"},
     };
     for (const auto& c : casos) {
         eventos.DefineOrigem(c.origem);
