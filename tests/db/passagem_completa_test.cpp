@@ -22,7 +22,9 @@
 #include "db/fb_parametros.h"
 #include "shell/agente.h"
 #include "shell/relogio.h"
+#include "support/arquivos.h"
 #include "support/banco_teste.h"
+#include "support/programa_teste.h"
 #include "support/xxumsg.h"
 
 namespace kv {
@@ -30,30 +32,16 @@ namespace {
 
 namespace fs = std::filesystem;
 using teste::LeArquivo;
+using teste::UltimaLinha;
 using Despejo = std::map<std::string, std::multiset<std::string>>;
 
-struct Saida {
-    int codigo;
-    std::string saida, erros;
-};
-
-std::vector<std::string> LinhasDe(const std::string& texto) {
-    std::vector<std::string> r;
-    std::istringstream in(texto);
-    for (std::string l; std::getline(in, l);) r.push_back(l);
-    return r;
-}
-
-std::string UltimaLinha(const std::string& texto) {
-    const auto l = LinhasDe(texto);
-    return l.empty() ? std::string() : l.back();
-}
+using Saida = teste::SaidaCompleta;
 
 // "TABLE kind KEY" for every key listed under a table ("    incluir: CODBAN='237'").
 std::set<std::string> Chaves(const std::string& saida) {
     std::set<std::string> r;
     std::string tabela;
-    for (const auto& l : LinhasDe(saida)) {
+    for (const auto& l : Divide_Linhas(saida)) {
         if (l.starts_with("  KV")) {
             std::istringstream in(l);
             in >> tabela;
@@ -67,7 +55,7 @@ std::set<std::string> Chaves(const std::string& saida) {
 
 // The numbers of a table's line: in step, insert, update, delete, out of reach.
 std::vector<long> Contagem(const std::string& saida, const std::string& tabela) {
-    for (const auto& l : LinhasDe(saida)) {
+    for (const auto& l : Divide_Linhas(saida)) {
         std::istringstream in(l);
         std::string nome;
         in >> nome;
@@ -96,13 +84,7 @@ class PassagemCompletaTest : public ::testing::Test {
     fs::path Programa() const { return pasta_ / "programa"; }
 
     Saida Roda(const std::string& argumentos) {
-        const auto saida = pasta_ / "stdout.txt";
-        const auto erros = pasta_ / "stderr.txt";
-        const std::string comando = std::string("'") + KV_BINARY + "' " + argumentos +
-                                    " /W --folder '" + Programa().string() + "' >'" +
-                                    saida.string() + "' 2>'" + erros.string() + "'";
-        const int estado = std::system(comando.c_str());
-        return {WIFEXITED(estado) ? WEXITSTATUS(estado) : -1, LeArquivo(saida), LeArquivo(erros)};
+        return teste::RodaKvnetw8(Programa(), argumentos + " /W", pasta_.Caminho());
     }
 
     Conexao Conecta(const std::string& banco) const {

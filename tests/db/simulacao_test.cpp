@@ -1,6 +1,5 @@
 // kvnetw8 --run --dry-run: a whole run that writes nothing, and tells what the run would write.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/arquivos.h"
 #include "support/programa_teste.h"
 
 namespace kv {
@@ -19,41 +19,21 @@ namespace {
 
 using teste::LeArquivo;
 using teste::ProgramaTeste;
+using teste::UltimaLinha;
 using Texto = std::vector<std::string>;
 
-struct Saida {
-    int codigo;
-    std::string saida, erros;
-};
+using Saida = teste::SaidaCompleta;
 
 // kvnetw8 with the environment assignments and arguments, on the program folder.
 Saida Roda(const ProgramaTeste& p, const std::string& ambiente, const std::string& argumentos) {
-    const auto saida = p.Pasta() / "stdout.txt";
-    const auto erros = p.Pasta() / "stderr.txt";
-    const std::string comando = ambiente + " '" + KV_BINARY + "' " + argumentos + " --folder '" +
-                                p.Pasta().string() + "' >'" + saida.string() + "' 2>'" +
-                                erros.string() + "'";
-    const int estado = std::system(comando.c_str());
-    return {WIFEXITED(estado) ? WEXITSTATUS(estado) : -1, LeArquivo(saida), LeArquivo(erros)};
-}
-
-Texto LinhasDe(const std::string& texto) {
-    Texto r;
-    std::istringstream in(texto);
-    for (std::string l; std::getline(in, l);) r.push_back(l);
-    return r;
-}
-
-std::string UltimaLinha(const std::string& texto) {
-    const Texto l = LinhasDe(texto);
-    return l.empty() ? std::string() : l.back();
+    return teste::RodaKvnetw8(p.Pasta(), argumentos, p.Pasta(), ambiente);
 }
 
 // The lines of the per-table table ("  KVTBCO  2  1  0", "  Total ...") and the number of
 // queue rows ("fila 25").
 Texto Tabela(const std::string& texto) {
     Texto r;
-    for (const auto& l : LinhasDe(texto)) {
+    for (const auto& l : Divide_Linhas(texto)) {
         if (l.starts_with("  KV") || l.starts_with("  Total"))
             r.push_back(l);
         else if (l.starts_with("Linhas "))
@@ -65,7 +45,7 @@ Texto Tabela(const std::string& texto) {
 // The statements of a trace, the commits and rollbacks left out.
 Texto Comandos(const std::filesystem::path& rastro) {
     Texto r;
-    for (const auto& l : LinhasDe(LeArquivo(rastro)))
+    for (const auto& l : Divide_Linhas(LeArquivo(rastro)))
         if (l != "COMMIT;" && l != "ROLLBACK;") r.push_back(l);
     return r;
 }

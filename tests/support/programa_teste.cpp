@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
+#include "support/arquivos.h"
 #include "support/texto.h"
 
 namespace kv::teste {
@@ -61,18 +63,26 @@ std::string LeTudo(const std::filesystem::path& p) {
 
 }  // namespace
 
-SaidaPrograma RodaPrograma(const ProgramaTeste& programa, const std::string& argumentos) {
-    const auto saida = programa.Pasta() / "stdout.txt";
-    const auto erros = programa.Pasta() / "stderr.txt";
-    const std::string comando = std::string("'") + KV_BINARY + "' " + argumentos + " --folder '" +
-                                programa.Pasta().string() + "' >'" + saida.string() + "' 2>'" +
+SaidaCompleta RodaKvnetw8(const std::filesystem::path& pasta, const std::string& argumentos,
+                          const std::filesystem::path& arquivos, const std::string& ambiente) {
+    const auto saida = arquivos / "stdout.txt";
+    const auto erros = arquivos / "stderr.txt";
+    const std::string comando = ambiente + " '" + KV_BINARY + "' " + argumentos + " --folder '" +
+                                pasta.string() + "' >'" + saida.string() + "' 2>'" +
                                 erros.string() + "'";
     const int estado = std::system(comando.c_str());
-    std::string texto = LeTudo(saida);
-    while (!texto.empty() && texto.back() == '\n') texto.pop_back();
-    const auto quebra = texto.rfind('\n');
-    return {WIFEXITED(estado) ? WEXITSTATUS(estado) : -1,
-            quebra == std::string::npos ? texto : texto.substr(quebra + 1), LeTudo(erros)};
+    return {WIFEXITED(estado) ? WEXITSTATUS(estado) : -1, LeTudo(saida), LeTudo(erros)};
+}
+
+std::string UltimaLinha(std::string_view texto) {
+    auto linhas = Divide_Linhas(texto);
+    while (!linhas.empty() && linhas.back().empty()) linhas.pop_back();
+    return linhas.empty() ? std::string() : linhas.back();
+}
+
+SaidaPrograma RodaPrograma(const ProgramaTeste& programa, const std::string& argumentos) {
+    SaidaCompleta s = RodaKvnetw8(programa.Pasta(), argumentos, programa.Pasta());
+    return {s.codigo, UltimaLinha(s.saida), std::move(s.erros)};
 }
 
 }  // namespace kv::teste

@@ -2,8 +2,10 @@
 // project's schema, their parameter files, KvNETw8.ini and the group file, local portal mode.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "shell/agente.h"
 #include "support/banco_teste.h"
@@ -46,5 +48,17 @@ struct SaidaPrograma {
     std::string erros;        // stderr
 };
 SaidaPrograma RodaPrograma(const ProgramaTeste& programa, const std::string& argumentos);
+
+// What `<ambiente> kvnetw8 <argumentos> --folder <pasta>` wrote, whole. `ambiente` holds
+// variable assignments; stdout and stderr pass through files in the folder `arquivos`.
+struct SaidaCompleta {
+    int codigo;  // exit code, -1 when ended by a signal
+    std::string saida, erros;
+};
+SaidaCompleta RodaKvnetw8(const std::filesystem::path& pasta, const std::string& argumentos,
+                          const std::filesystem::path& arquivos, const std::string& ambiente = {});
+
+// The last line of a program's output that is not empty; empty when there is none.
+std::string UltimaLinha(std::string_view texto);
 
 }  // namespace kv::teste
