@@ -4,26 +4,19 @@
 #include <cctype>
 
 #include "db/KVDNET.h"
+#include "db/acessos.h"
 #include "db/Kvddad.h"
 
 namespace kv {
 
 namespace {
 
+using acessos::Literal;
+
 const std::vector<std::string> ColunasFila{"CODGRU", "SUBGRU", "CODIG1", "CODIG2",
                                            "CODIG3", "CODIG4", "CODIG5", "CODIG6"};
 const std::vector<std::string> OrdemFila{"CODGRU", "SUBGRU", "CODIG1", "CODIG2",
                                          "CODIG3", "CODIG4", "CODIG5"};
-
-// A text from a database inside a literal of ours.
-std::string Literal(const std::string& valor) {
-    std::string r = "'";
-    for (char c : valor) {
-        r += c;
-        if (c == '\'') r += '\'';
-    }
-    return r + "'";
-}
 
 void Junta(std::string& condicao, const std::string& mais) {
     if (mais.empty()) return;

@@ -15,10 +15,7 @@ void Linha(std::FILE* saida, const std::string& texto) {
     std::fprintf(saida, "%s\n", textoConsole(texto).c_str());
 }
 
-std::string Numero(std::uint64_t n) {
-    std::string s = std::to_string(n);
-    return std::string(s.size() < 9 ? 9 - s.size() : 0, ' ') + s;
-}
+std::string Numero(std::uint64_t n) { return alinhaDireita(n, 9); }
 
 }  // namespace
 

@@ -202,11 +202,6 @@ struct SessaoConsole {
     PedidoParada parada{[this] { agente.Atualizacao.PedeParada(); }};
 };
 
-std::string Coluna(std::uint64_t n, std::size_t largura) {
-    std::string s = std::to_string(n);
-    return std::string(s.size() < largura ? largura - s.size() : 0, ' ') + s;
-}
-
 // Per portal table of the groups the pass took: what it found (or wrote) and the first keys.
 // Answers the totals line.
 std::string MostraPassagem(const Conferencia& conf, const std::vector<std::string>& grupos,
@@ -227,8 +222,9 @@ std::string MostraPassagem(const Conferencia& conf, const std::vector<std::strin
             const ConferenciaTabela& t = it->second;
             std::string nome = tabela;
             nome.resize(std::max<std::size_t>(nome.size(), 10), ' ');
-            linha("  " + nome + Coluna(t.EmDia, 9) + Coluna(t.Incluir, 10) + Coluna(t.Alterar, 10) +
-                  Coluna(t.Excluir, 10) + Coluna(t.ForaDoAlcance(), 16));
+            linha("  " + nome + alinhaDireita(t.EmDia, 9) + alinhaDireita(t.Incluir, 10) +
+                  alinhaDireita(t.Alterar, 10) + alinhaDireita(t.Excluir, 10) +
+                  alinhaDireita(t.ForaDoAlcance(), 16));
             const auto chaves = [&](const std::string& rotulo, const std::vector<std::string>& v,
                                     std::uint64_t n) {
                 for (const auto& k : v) linha("    " + rotulo + ": " + k);

@@ -166,6 +166,11 @@ std::string Converte(std::string_view s, F f) {
 std::string maiusculas(std::string_view s) {
     return Converte(s, Maiuscula);
 }
+std::string alinhaDireita(std::uint64_t n, std::size_t largura) {
+    const std::string s = std::to_string(n);
+    return std::string(s.size() < largura ? largura - s.size() : 0, ' ') + s;
+}
+
 std::string minusculas(std::string_view s) {
     return Converte(s, Minuscula);
 }

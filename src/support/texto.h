@@ -6,6 +6,8 @@
 // shown (Qt widgets, the console).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -28,6 +30,9 @@ inline std::string corta(std::string_view s, std::size_t n) {
 
 // ASCII upper case of a Windows-1252 text, accented letters included (á -> Á).
 std::string maiusculas(std::string_view s);
+
+// `n` right-aligned in a column `largura` characters wide (wider when it does not fit).
+std::string alinhaDireita(std::uint64_t n, std::size_t largura);
 std::string minusculas(std::string_view s);
 
 }  // namespace kv
