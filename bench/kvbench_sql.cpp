@@ -304,14 +304,15 @@ int Executa(const std::string& dados, std::size_t n) {
         opcoes.escritasForcadas = forcadas;
         std::filesystem::remove(rascunho);
         kv::Conexao::CriarBanco(pr, {}, opcoes);
-        std::printf("%zu INSERTs in the agent's run transaction, committed every k (forced writes "
-                    "%s)\n",
-                    n, forcadas ? "on" : "off");
+        std::printf(
+            "%zu INSERTs in the agent's run transaction, committed every k (forced writes "
+            "%s)\n",
+            n, forcadas ? "on" : "off");
         kv::Conexao c(pr);
         c.Abrir();
         c.Executar(TabelaPortal);
-        for (const std::size_t k : {std::size_t{1}, std::size_t{10}, std::size_t{100},
-                                    std::size_t{1000}, n}) {
+        for (const std::size_t k :
+             {std::size_t{1}, std::size_t{10}, std::size_t{100}, std::size_t{1000}, n}) {
             c.IniciaTransacaoUnica();
             const std::string como = "a commit every " + std::to_string(k) + " statements";
             Mede(como.c_str(), n, [&] {

@@ -46,7 +46,9 @@ void TKvmNet::ConectarVardelN(const LocalBanco& local, const std::string& senhaN
     ChecaCamposVardelN();
 }
 
-void TKvmNet::DesconectarVardelN() { SGDBVardelN.Fechar(); }
+void TKvmNet::DesconectarVardelN() {
+    SGDBVardelN.Fechar();
+}
 
 void TKvmNet::ExecuteSQL(const std::string& comando) {
     if (comando.empty()) return;
@@ -136,14 +138,15 @@ void TKvmNet::ChecaVersaoVardelN() {
         ScriptsHabilitados = false;
         executa(std::string("UPDATE KVWBCO SET DADOS1='") + VersaoVardelN +
                 "' WHERE IDENTI='VERSAO'");
-        mensagens_.Mostra_Mensagem("VardelN.FDB Versao " + versao + " atualizado #para " +
-                                       VersaoVardelN,
-                                   "S");
+        mensagens_.Mostra_Mensagem(
+            "VardelN.FDB Versao " + versao + " atualizado #para " + VersaoVardelN, "S");
     }
     fecha_kvwbcoN();
 }
 
-void TKvmNet::AtualizaVersaoVardelN() { SQLQuery = &SGDBVardelN; }
+void TKvmNet::AtualizaVersaoVardelN() {
+    SQLQuery = &SGDBVardelN;
+}
 
 void TKvmNet::ChecaCamposVardelN() {
     SQLQuery = &SGDBVardelN;
@@ -151,9 +154,8 @@ void TKvmNet::ChecaCamposVardelN() {
     for (const auto& checagem : ChecagensCamposVardelN) {
         const bool existe =
             ExisteCampoNaTabela("VARDELN", checagem.Tabela, checagem.Campo, checagem.Chave);
-        const bool aplica = checagem.TamanhoMinimo == 0
-                                ? !existe
-                                : existe && TamanhoCampo < checagem.TamanhoMinimo;
+        const bool aplica =
+            checagem.TamanhoMinimo == 0 ? !existe : existe && TamanhoCampo < checagem.TamanhoMinimo;
         if (!aplica) continue;
         if (Simulacao) {
             ++naoFeitas;

@@ -11,7 +11,7 @@
 namespace kv {
 
 class TKvmNet : public AlvoScript {
-public:
+  public:
     TKvmNet(Mensagens& mensagens, const AjustesLocais& ajustes);
 
     // Opens the portal with VardelN.INI, `arquivoNet` and `senhaNet`; when it opened, runs the
@@ -64,7 +64,7 @@ public:
     bool Simulacao = false;
     std::string ErroVardelN;  // why the last open failed (no password in it)
 
-private:
+  private:
     std::string PastaScripts() const {
         return pastaPrograma_ + plataforma::kSeparador + "KvSQL" + plataforma::kSeparador;
     }

@@ -66,8 +66,12 @@ void TKvmdad::ConectarVardelP(const LocalBanco& local) {
     TentaAbrir(SGDBVardelP, ErroVardelP);
 }
 
-void TKvmdad::DesconectarVardelD() { SGDBVardelD.Fechar(); }
-void TKvmdad::DesconectarVardelP() { SGDBVardelP.Fechar(); }
+void TKvmdad::DesconectarVardelD() {
+    SGDBVardelD.Fechar();
+}
+void TKvmdad::DesconectarVardelP() {
+    SGDBVardelP.Fechar();
+}
 
 void TKvmdad::ExecuteSQL(const std::string& comando) {
     if (comando.empty()) return;

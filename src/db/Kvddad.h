@@ -37,7 +37,7 @@ void CarregaParametros(Conexao& conexao, const std::string& pasta, const std::st
 bool TentaAbrir(Conexao& conexao, std::string& ultimoErro);
 
 class TKvmdad {
-public:
+  public:
     TKvmdad(Mensagens& mensagens, const AjustesLocais& ajustes);
 
     void ConectarVardelD(const LocalBanco& local);
@@ -78,7 +78,7 @@ public:
     // Why the last open of each connection failed (no password in it).
     std::string ErroVardelD, ErroVardelP;
 
-private:
+  private:
     Mensagens& mensagens_;
     const AjustesLocais& ajustes_;
 };

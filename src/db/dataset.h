@@ -12,7 +12,7 @@
 namespace kv {
 
 class Dataset {
-public:
+  public:
     Dataset(std::string nome, std::string sqlPadrao = {})
         : nome_(std::move(nome)), sqlPadrao_(std::move(sqlPadrao)), CommandText(sqlPadrao_) {}
 
@@ -31,7 +31,9 @@ public:
     bool Active() const { return cursor.Aberto(); }
     // Runs CommandText on the bound connection and holds every row.
     void Open() {
-        if (!conexao_) throw ErroCursor(cp1252("Consulta ") + nome_ + cp1252(" sem conexão com o banco de dados"));
+        if (!conexao_)
+            throw ErroCursor(cp1252("Consulta ") + nome_ +
+                             cp1252(" sem conexão com o banco de dados"));
         try {
             cursor = conexao_->Selecionar(CommandText, opcoes);
         } catch (ErroBanco& e) {
@@ -60,13 +62,13 @@ public:
     Cursor cursor;
     OpcoesCursor opcoes;
 
-private:
+  private:
     std::string nome_;
     std::string sqlPadrao_;
     Conexao* conexao_ = nullptr;
     std::string banco_;
 
-public:
+  public:
     std::string CommandText;
 };
 

@@ -56,8 +56,9 @@ class Biblioteca {
 // that close every connection at once: a run would end with "connection shutdown" in the
 // middle of its work, and every later attach of the process would fail. The program keeps
 // those handlers from ever running (shell/pedido_parada, through support/plataforma, blocks
-// the signals in every thread and takes them in one). Around loading the library and attaching, the process's own handling
-// of these signals is also put back, for processes that take signals otherwise.
+// the signals in every thread and takes them in one). Around loading the library and attaching, the
+// process's own handling of these signals is also put back, for processes that take signals
+// otherwise.
 class SinaisDoProcesso {
   public:
     SinaisDoProcesso();

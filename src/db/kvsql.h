@@ -12,7 +12,7 @@ namespace kv {
 class Mensagens;
 
 class AlvoScript {
-public:
+  public:
     virtual ~AlvoScript() = default;
     // Binds the statement object to the portal connection (the "@VARDELN" directive).
     virtual void VinculaPortal() = 0;

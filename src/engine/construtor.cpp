@@ -215,7 +215,9 @@ void Exportacao::ExcluiNoPortal(const std::string& tabela, const std::string& co
 void Exportacao::MontaColunas(std::span<const ColunaMapa> colunas) {
     for (const auto& c : colunas) {
         switch (c.Fonte) {
-            case FonteColuna::Mesma: Monta_CmdSQL(c.Portal); break;
+            case FonteColuna::Mesma:
+                Monta_CmdSQL(c.Portal);
+                break;
             case FonteColuna::Texto:
                 Monta_CmdSQL2(CampoVardelD(c.Origem ? c.Origem : c.Portal), c.Portal);
                 break;
@@ -243,8 +245,7 @@ void Exportacao::TrataTabela(const MapaTabela& mapa, const std::string& condicao
     GRAVA_NETtable();
 }
 
-std::string Exportacao::Condicao(
-    std::initializer_list<std::pair<const char*, std::string>> pares) {
+std::string Exportacao::Condicao(std::initializer_list<std::pair<const char*, std::string>> pares) {
     std::string r;
     for (const auto& [coluna, valor] : pares) {
         if (!r.empty()) r += " AND ";
@@ -300,6 +301,8 @@ Cursor& Exportacao::Fila() {
     return Fonte ? filaMemoria_ : Kvmdad.kvwnet.cursor;
 }
 
-std::string Exportacao::SubgrupoAtual() { return Fila().Campo("SUBGRU"); }
+std::string Exportacao::SubgrupoAtual() {
+    return Fila().Campo("SUBGRU");
+}
 
 }  // namespace kv

@@ -17,8 +17,7 @@ Exportacao::Exportacao(ExportContext& contexto, PainelExportacao painel, Modulos
       mensagens(mensagens),
       Commits(modulos.KvmNet.SGDBVardelN, modulos.Kvmdad.SGDBVardelD) {}
 
-void Exportacao::ExportaGrupos(bool simulacao,
-                               const std::function<void(const Grupo&)>& aposGrupo) {
+void Exportacao::ExportaGrupos(bool simulacao, const std::function<void(const Grupo&)>& aposGrupo) {
     Commits.Inicia(simulacao);
     // An error (a lost connection, the queue failing) ends the run: the portal's open group
     // is committed before the payroll's, or both are rolled back.

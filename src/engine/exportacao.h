@@ -44,7 +44,7 @@ class FonteFila {
 };
 
 class Exportacao {
-public:
+  public:
     Exportacao(ExportContext& contexto, PainelExportacao painel, ModulosDados modulos,
                Mensagens& mensagens);
 
@@ -126,10 +126,10 @@ public:
 
     // ---- group and subgroup loops over the queue ----
     enum class VarianteSubgrupo {
-        PorExcluiFila,   // the row leaves the queue when nothing was written for it
-        SempreExclui,    // the row leaves the queue whatever was written
-        SoCodigo0000,    // the table routine runs only for Codigo1 "0000"
-        UmaLinha,        // one row per dispatch, no keys copied
+        PorExcluiFila,  // the row leaves the queue when nothing was written for it
+        SempreExclui,   // the row leaves the queue whatever was written
+        SoCodigo0000,   // the table routine runs only for Codigo1 "0000"
+        UmaLinha,       // one row per dispatch, no keys copied
     };
     struct Subgrupo {
         const char* Codigo;  // SUBGRU

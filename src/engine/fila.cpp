@@ -10,9 +10,12 @@ namespace {
 
 int Maximo(Exportacao::FaixaBarra faixa, int linhas) {
     switch (faixa) {
-        case Exportacao::FaixaBarra::Seis: return 6;
-        case Exportacao::FaixaBarra::Linhas: return linhas;
-        case Exportacao::FaixaBarra::Cem: break;
+        case Exportacao::FaixaBarra::Seis:
+            return 6;
+        case Exportacao::FaixaBarra::Linhas:
+            return linhas;
+        case Exportacao::FaixaBarra::Cem:
+            break;
     }
     return 100;
 }
@@ -29,8 +32,8 @@ bool Exportacao::IniciaGrupo(const DefGrupo& grupo, bool mostraTitulo) {
     if (fila.Vazio()) return false;
 
     painel.LbIdent1.SetCaption(mostraTitulo ? cp1252(grupo.Titulo) : std::string());
-    for (Rotulo* r : {&painel.LbQuant1, &painel.LbNome1, &painel.LbIdent2, &painel.LbQuant2,
-                      &painel.LbNome2})
+    for (Rotulo* r :
+         {&painel.LbQuant1, &painel.LbNome1, &painel.LbIdent2, &painel.LbQuant2, &painel.LbNome2})
         r->SetCaption({});
     for (Barra* b : {&painel.BrPerc1, &painel.BrPerc2}) {
         b->SetMax(100);

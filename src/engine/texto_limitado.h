@@ -13,7 +13,7 @@ namespace kv {
 
 template <std::size_t N>
 class TextoLimitado {
-public:
+  public:
     TextoLimitado() = default;
     TextoLimitado(std::string_view s) : valor_(s.substr(0, N)) {}  // NOLINT: implicit on purpose
     TextoLimitado(const char* s) : TextoLimitado(std::string_view(s)) {}
@@ -45,7 +45,7 @@ public:
     friend std::string operator+(const TextoLimitado& a, const char* b) { return a.valor_ + b; }
     friend std::string operator+(const char* a, const TextoLimitado& b) { return a + b.valor_; }
 
-private:
+  private:
     std::string valor_;
 };
 

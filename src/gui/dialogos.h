@@ -23,7 +23,7 @@ namespace kv {
 class DialogoMensagem : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     // Shows `texto` modally; `resposta` in: the default, out: the answer.
     void Exibe(const std::string& texto, std::string& resposta);
     const std::string& Resposta() const { return resposta_; }
@@ -31,7 +31,7 @@ public:
     QLabel* LbMensagem1;
     QLabel* LbMensagem2;
 
-protected:
+  protected:
     DialogoMensagem(const QString& caption, QStyle::StandardPixmap icone);
     QPushButton* NovoBotao(const char* nome, const QString& caption, const QString& dica,
                            const char* resposta);
@@ -41,7 +41,7 @@ protected:
 
     std::string resposta_;
 
-private:
+  private:
     QHBoxLayout* botoes_;
 };
 
@@ -49,13 +49,13 @@ private:
 class Txxfmsg1 : public DialogoMensagem {
     Q_OBJECT
 
-public:
+  public:
     Txxfmsg1();
     QPushButton* BTSIM;
     QPushButton* BtNAO;
     QPushButton* BTCancela;
 
-protected:
+  protected:
     void Ativa() override;
     void keyPressEvent(QKeyEvent* evento) override;
 };
@@ -64,11 +64,11 @@ protected:
 class Txxfmsg2 : public DialogoMensagem {
     Q_OBJECT
 
-public:
+  public:
     Txxfmsg2();
     QPushButton* BtOK;
 
-protected:
+  protected:
     void Ativa() override;
 };
 
@@ -79,7 +79,7 @@ class JanelaPrincipal;
 class ApresentadorQt : public QObject, public Apresentador {
     Q_OBJECT
 
-public:
+  public:
     ApresentadorQt();
     ~ApresentadorQt() override;
 
@@ -92,12 +92,12 @@ public:
     Txxfmsg1& Confirmacao() { return *msg1_; }
     Txxfmsg2& Mensagem() { return *msg2_; }
 
-public slots:
+  public slots:
     // The program is ending: a dialog on screen closes with its default answer, and later
     // messages go to stderr with the default answer, so that no run waits on one.
     void Encerra();
 
-private:
+  private:
     void ApresentaAqui(TipoDialogo tipo, const std::string& texto, std::string& resposta);
 
     std::unique_ptr<Txxfmsg1> msg1_;

@@ -12,7 +12,7 @@ namespace kv {
 class ExecutorQt : public QObject {
     Q_OBJECT
 
-public:
+  public:
     explicit ExecutorQt(QObject* parent = nullptr);
     // Waits for a run still working: the connections are closed by the run itself.
     ~ExecutorQt() override;
@@ -21,11 +21,11 @@ public:
     void Executa(std::function<void()> trabalho, std::function<void()> conclusao);
     bool Ocupado() const { return thread_ != nullptr; }
 
-signals:
+  signals:
     // A run's conclusion has run.
     void Concluido();
 
-private:
+  private:
     std::unique_ptr<QThread> thread_;
 };
 

@@ -172,8 +172,8 @@ QWidget* JanelaPrincipal::MontaPrincipal() {
         g->layout()->addWidget(Rot(s));
         return g;
     };
-    QGroupBox* ultima = execucao("Última atualização", modelo_.LbDataUltAtu,
-                                 modelo_.LbHoraUltAtu, modelo_.LbDiaSemUltAtu);
+    QGroupBox* ultima = execucao("Última atualização", modelo_.LbDataUltAtu, modelo_.LbHoraUltAtu,
+                                 modelo_.LbDiaSemUltAtu);
     // The outcome of the last run, from the run journal (PaginaHistorico keeps it).
     resumoUltima_ = Texto("");
     resumoUltima_->setObjectName("LbResultadoUltAtu");

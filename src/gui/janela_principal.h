@@ -21,7 +21,7 @@ class PaginaHistorico;
 class JanelaPrincipal : public QMainWindow, public ObservadorJanela {
     Q_OBJECT
 
-public:
+  public:
     explicit JanelaPrincipal(Tkvfini& modelo, QWidget* parent = nullptr);
     ~JanelaPrincipal() override;
 
@@ -43,18 +43,18 @@ public:
     // goes on): the activation sequence runs, when the window is on screen.
     void DialogoFechado();
 
-public slots:
+  public slots:
     // A click on the notification-area icon.
     void MostraDaBandeja();
 
-signals:
+  signals:
     // BtSaida or the title-bar close: the program ends.
     void Encerrado();
     // The window was closed during a run: the program ends when the run has concluded, and
     // nothing may wait for an answer meanwhile.
     void Saindo();
 
-protected:
+  protected:
     bool event(QEvent* evento) override;
     bool eventFilter(QObject* objeto, QEvent* evento) override;
     void showEvent(QShowEvent* evento) override;
@@ -62,7 +62,7 @@ protected:
     void closeEvent(QCloseEvent* evento) override;
     void changeEvent(QEvent* evento) override;
 
-private:
+  private:
     QWidget* MontaTitulo();
     QWidget* MontaPrincipal();
     QWidget* MontaArquivos();

@@ -10,16 +10,16 @@ class Lampada : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QColor cor READ Cor WRITE SetCor)
 
-public:
+  public:
     explicit Lampada(QWidget* parent = nullptr);
     QColor Cor() const { return cor_; }
     void SetCor(const QColor& cor);
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* evento) override;
 
-private:
+  private:
     QColor cor_{255, 0, 0};
 };
 

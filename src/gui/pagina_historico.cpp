@@ -143,8 +143,9 @@ void PaginaHistorico::MostraDetalhes() {
     texto += ")\n" + ResumoExecucao(e) + "\n";
     if (e.desfecho == Desfecho::Cancelada) texto += cp1252("Cancelada antes do fim.\n");
     if (e.desfecho == Desfecho::CanceladaAntes)
-        texto += cp1252("Parada pedida antes da exportação: nada foi exportado e a fila espera a "
-                        "próxima atualização.\n");
+        texto += cp1252(
+            "Parada pedida antes da exportação: nada foi exportado e a fila espera a "
+            "próxima atualização.\n");
     if (e.desfecho == Desfecho::Interrompida)
         texto += cp1252(
             "O programa parou antes do fim da atualização (encerrado à força ou "

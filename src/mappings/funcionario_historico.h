@@ -8,7 +8,7 @@
 namespace kv {
 
 class FuncionarioHistorico {
-public:
+  public:
     explicit FuncionarioHistorico(Exportacao& exportacao);
 
     void Trata_KVCEXP();
@@ -21,7 +21,7 @@ public:
     void Trata_KVCGPS();
     void Trata_KVCRES();
 
-private:
+  private:
     Exportacao& x_;
     ExportContext& ctx_;
 };

@@ -43,17 +43,16 @@ constexpr ColunaMapa ChavesCRG[] = {{"TABCRG", nullptr, F::Texto}, {"CODCRG", nu
 constexpr ColunaMapa OutrasCRG[] = {
     {"DESCRI", nullptr, F::Texto}, {"ABREVI", nullptr, F::Texto}, {"NUMCBO", nullptr, F::Texto}};
 constexpr ColunaMapa ChavesFRE[] = {{"TABFRE", "TABJOR", F::Texto}, {"CODFRE", nullptr, F::Texto}};
-constexpr ColunaMapa OutrasFRE[] = {
-    {"DESCRI", nullptr, F::Texto}, {"DESHR1", nullptr, F::Texto}, {"DESHR2", nullptr, F::Texto},
-    {"TOTDIA", nullptr, F::Texto}, {"TOTSEM", nullptr, F::Texto}, {"TOTMES", nullptr, F::Texto}};
+constexpr ColunaMapa OutrasFRE[] = {{"DESCRI", nullptr, F::Texto}, {"DESHR1", nullptr, F::Texto},
+                                    {"DESHR2", nullptr, F::Texto}, {"TOTDIA", nullptr, F::Texto},
+                                    {"TOTSEM", nullptr, F::Texto}, {"TOTMES", nullptr, F::Texto}};
 constexpr ColunaMapa ChavesSIN[] = {{"CODSIN"}};
 constexpr ColunaMapa OutrasSIN[] = {{"DESCRI", "RAZSOC", F::Texto}};
 constexpr ColunaMapa ChavesSIN2[] = {{"CODSIN"}, {"CLASSE"}};
 constexpr ColunaMapa OutrasSIN2[] = {{"DESCRI"}};
 constexpr ColunaMapa ChavesVER[] = {{"TABVER", nullptr, F::Texto}, {"CODVER", nullptr, F::Texto}};
-constexpr ColunaMapa OutrasVER[] = {{"NOMVER", nullptr, F::Texto},
-                                    {"MOSTRA", "LIBWEB", F::Texto},
-                                    {"GRURCT", nullptr, F::Texto}};
+constexpr ColunaMapa OutrasVER[] = {
+    {"NOMVER", nullptr, F::Texto}, {"MOSTRA", "LIBWEB", F::Texto}, {"GRURCT", nullptr, F::Texto}};
 
 constexpr MapaTabela KVTFOL{"KVTFOL", ChavesFOL, OutrasFOL};
 constexpr MapaTabela KVTFER{"KVTFER", ChavesFER, OutrasFER};
@@ -92,7 +91,9 @@ Grupo1::Grupo1(Exportacao& exportacao) : x_(exportacao), ctx_(exportacao.ctx) {
               }};
 }
 
-void Grupo1::Verifica_Grupo1() { x_.Verifica_Grupo(grupo_); }
+void Grupo1::Verifica_Grupo1() {
+    x_.Verifica_Grupo(grupo_);
+}
 
 void Grupo1::Trata_KVTFOL() {
     const std::string c1 = ctx_.Codigo1;
@@ -191,7 +192,7 @@ void Grupo1::Trata_KVTESC() {
     dad.abre_kvwgerG();
     auto inform = [&dad](const char* identi) {
         return dad.kvwgerG.cursor.Locate("IDENTI", {identi}) ? dad.kvwgerG.Campo("INFORM1")
-                                                            : std::string();
+                                                             : std::string();
     };
     x_.Monta_CmdSQL2(ler_inform(inform("SYSCLI1"), "NOMCLI"), "NOMESC");
     x_.Monta_CmdSQL2(inform("SYSEMA1"), "EMAIL1");

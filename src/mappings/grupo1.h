@@ -8,7 +8,7 @@
 namespace kv {
 
 class Grupo1 {
-public:
+  public:
     explicit Grupo1(Exportacao& exportacao);
 
     void Verifica_Grupo1();
@@ -25,7 +25,7 @@ public:
     void Trata_KVTVER();
     void Trata_KVTESC();
 
-private:
+  private:
     Exportacao& x_;
     ExportContext& ctx_;
     Exportacao::DefGrupo grupo_;

@@ -12,7 +12,7 @@
 namespace kv {
 
 class GruposExportacao {
-public:
+  public:
     explicit GruposExportacao(Exportacao& exportacao);
 
     Grupo0 G0;

@@ -4,8 +4,8 @@
 #include <cctype>
 
 #include "db/KVDNET.h"
-#include "db/acessos.h"
 #include "db/Kvddad.h"
+#include "db/acessos.h"
 
 namespace kv {
 

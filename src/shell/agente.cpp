@@ -11,8 +11,7 @@ PainelExportacao Painel(Tkvfini& j) {
 
 }  // namespace
 
-Agente::Agente(Relogio& relogio, Mensagens& mensagens, std::string pastaPrograma,
-               std::string modo)
+Agente::Agente(Relogio& relogio, Mensagens& mensagens, std::string pastaPrograma, std::string modo)
     : Janela(relogio, mensagens, std::move(pastaPrograma), std::move(modo)),
       Conexoes(Janela, Contexto),
       Export(Contexto, Painel(Janela),
@@ -38,6 +37,8 @@ Agente::Agente(Relogio& relogio, Mensagens& mensagens, std::string pastaPrograma
     };
 }
 
-Agente::~Agente() { Atualizacao.Eventos.DeixaDeObservar(&Diario); }
+Agente::~Agente() {
+    Atualizacao.Eventos.DeixaDeObservar(&Diario);
+}
 
 }  // namespace kv

@@ -18,7 +18,7 @@
 namespace kv {
 
 class Agente {
-public:
+  public:
     Agente(Relogio& relogio, Mensagens& mensagens, std::string pastaPrograma, std::string modo);
     ~Agente();
     Agente(const Agente&) = delete;

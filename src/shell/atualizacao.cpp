@@ -30,12 +30,16 @@ const std::string& TextoResultado(ResultadoAtualizacao r) {
     static const std::string cancelada = cp1252("Atualização cancelada");
     static const std::string nenhum;
     switch (r) {
-        case ResultadoAtualizacao::OK: return TextoOK();
+        case ResultadoAtualizacao::OK:
+            return TextoOK();
         case ResultadoAtualizacao::Falha:
         case ResultadoAtualizacao::Erro:
-        case ResultadoAtualizacao::Recusas: return TextoFalha();
-        case ResultadoAtualizacao::Cancelada: return cancelada;
-        case ResultadoAtualizacao::Nenhum: break;
+        case ResultadoAtualizacao::Recusas:
+            return TextoFalha();
+        case ResultadoAtualizacao::Cancelada:
+            return cancelada;
+        case ResultadoAtualizacao::Nenhum:
+            break;
     }
     return nenhum;
 }
@@ -51,8 +55,8 @@ AtualizacaoNet::AtualizacaoNet(Tkvfini& janela, ConexoesAgente& conexoes, Export
 
 void AtualizacaoNet::BtAtualizarClick() {
     if (janela_.Executando) return;
-    const std::string resposta = janela_.mensagens.Confirma_Mensagem(
-        "Deseja realmente atualizar \ros dados agora ?", "N");
+    const std::string resposta =
+        janela_.mensagens.Confirma_Mensagem("Deseja realmente atualizar \ros dados agora ?", "N");
     if (resposta == "S") Atualiza_NET(false);
 }
 
@@ -61,7 +65,9 @@ void AtualizacaoNet::DefineSimulacao(bool simulacao) {
     conexoes_.KvmNet.Simulacao = simulacao;
 }
 
-void AtualizacaoNet::BtCancelarClick() { exportacao_.ctx.Cancelado = true; }
+void AtualizacaoNet::BtCancelarClick() {
+    exportacao_.ctx.Cancelado = true;
+}
 
 void AtualizacaoNet::PedeParada() {
     // In this order: a run that starts meanwhile sees the request when it clears Cancelado.

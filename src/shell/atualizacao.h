@@ -15,11 +15,11 @@ class ConexoesAgente;
 class Exportacao;
 
 enum class ResultadoAtualizacao {
-    Nenhum,  // no run yet
-    OK,      // "Atualização OK" (a cancelled run included)
-    Falha,   // a database could not be opened: nothing exported
-    Erro,    // an error ended the export part-way
-    Recusas, // the export ran to its end, but the portal refused some records (kept queued)
+    Nenhum,     // no run yet
+    OK,         // "Atualização OK" (a cancelled run included)
+    Falha,      // a database could not be opened: nothing exported
+    Erro,       // an error ended the export part-way
+    Recusas,    // the export ran to its end, but the portal refused some records (kept queued)
     Cancelada,  // "Cancelar" or a stop request before the export: nothing exported
 };
 
@@ -27,7 +27,7 @@ enum class ResultadoAtualizacao {
 const std::string& TextoResultado(ResultadoAtualizacao r);
 
 class AtualizacaoNet {
-public:
+  public:
     AtualizacaoNet(Tkvfini& janela, ConexoesAgente& conexoes, Exportacao& exportacao);
 
     // "Atualizar": asks first; only "S" starts a run.
@@ -60,8 +60,8 @@ public:
     // Runs `trabalho` (the part of the run that touches the databases), then `conclusao` on
     // the caller's thread. The default runs both here, one after the other. The window is
     // locked (Esc is "Cancelar") from the start of the run to its conclusion.
-    using Executor = std::function<void(std::function<void()> trabalho,
-                                        std::function<void()> conclusao)>;
+    using Executor =
+        std::function<void(std::function<void()> trabalho, std::function<void()> conclusao)>;
     Executor Executa;
 
     ResultadoAtualizacao Resultado() const { return resultado_; }
@@ -73,7 +73,7 @@ public:
     // Start, failures and end of each run, for the journal and the tray icon.
     EventosAtualizacao Eventos;
 
-private:
+  private:
     // How one run ended, handed from its work to its conclusion: each run concludes from its
     // own outcome.
     struct Apuracao {

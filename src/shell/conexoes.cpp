@@ -47,9 +47,13 @@ ConexoesAgente::ConexoesAgente(Tkvfini& janela, ExportContext& contexto)
       janela_(janela),
       contexto_(contexto) {}
 
-void ConexoesAgente::FechaCursores() { Fecha_Cursores_Acessos(KvmCad, KvmMov, KvmTab, Kvmdad); }
+void ConexoesAgente::FechaCursores() {
+    Fecha_Cursores_Acessos(KvmCad, KvmMov, KvmTab, Kvmdad);
+}
 
-bool ConexoesAgente::ModoLocal(const std::string& modo) { return modo == "\\W" || modo == "/W"; }
+bool ConexoesAgente::ModoLocal(const std::string& modo) {
+    return modo == "\\W" || modo == "/W";
+}
 bool ConexoesAgente::ModoRemotoArquivo(const std::string& modo) {
     return modo == "\\I" || modo == "/I";
 }
@@ -137,7 +141,8 @@ void ConexoesAgente::Checa_Nome_ArqNet() {
         arquivoNet = ler_inform(parametros, "ARQNET");
         contexto_.PSSEMP = ler_inform(parametros, "PSSEMP");
         contexto_.PSSFUN = ler_inform(parametros, "PSSFUN");
-        if (arquivoNet.empty()) arquivoNet = arquivoNetLocal.empty() ? PortalPadrao : arquivoNetLocal;
+        if (arquivoNet.empty())
+            arquivoNet = arquivoNetLocal.empty() ? PortalPadrao : arquivoNetLocal;
         Fechar_VardelD();
     }
     if (contexto_.PSSEMP.empty()) contexto_.PSSEMP = "0";

@@ -1,5 +1,5 @@
-// The data modules, and the three database connections as the window sees them: open and close with their status
-// lights, and where the portal database is and which password it takes.
+// The data modules, and the three database connections as the window sees them: open and close with
+// their status lights, and where the portal database is and which password it takes.
 #pragma once
 
 #include <string>
@@ -17,7 +17,7 @@ namespace kv {
 class Tkvfini;
 
 class ConexoesAgente {
-public:
+  public:
     // PSSEMP and PSSFUN are written into `contexto`, where the export reads them.
     ConexoesAgente(Tkvfini& janela, ExportContext& contexto);
 
@@ -52,7 +52,7 @@ public:
 
     std::string SenhaNet;
 
-private:
+  private:
     LocalBanco Local(const std::string& arquivo) const;
     void RecarregaAjustes();
 

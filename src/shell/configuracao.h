@@ -47,5 +47,4 @@ void Aplica_Linha_Dia(DiaProgramacao& dia, std::string_view valor);
 // The value written for a day, from its controls as they stand.
 std::string Valor_Linha_Dia(const DiaProgramacao& dia);
 
-
 }  // namespace kv

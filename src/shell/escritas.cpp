@@ -15,7 +15,9 @@ void Linha(std::FILE* saida, const std::string& texto) {
     std::fprintf(saida, "%s\n", textoConsole(texto).c_str());
 }
 
-std::string Numero(std::uint64_t n) { return alinhaDireita(n, 9); }
+std::string Numero(std::uint64_t n) {
+    return alinhaDireita(n, 9);
+}
 
 }  // namespace
 

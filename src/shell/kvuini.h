@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "support/controles.h"
 #include "shell/relogio.h"
+#include "support/controles.h"
 #include "support/xxumsg.h"
 
 namespace kv {
@@ -50,7 +50,7 @@ struct PassosJanela {
 };
 
 class Tkvfini : public Formulario {
-public:
+  public:
     static constexpr const char* CaptionPrograma = "KvNETw8 para Vardel V8 25.06.10";
     static constexpr const char* DicaBandeja =
         "KvNetw - Sincroniza Vardel - Folha de Pagamento Web";
@@ -141,7 +141,7 @@ public:
     Relogio& relogio;
     Mensagens& mensagens;
 
-private:
+  private:
     void Ativa(std::string& etapa);
     std::string pastaExecutavel_;
     std::string argumento_;

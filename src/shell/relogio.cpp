@@ -46,7 +46,9 @@ bool DataHora::MesmaData(const DataHora& o) const {
     return Ano == o.Ano && Mes == o.Mes && Dia == o.Dia;
 }
 
-bool DataHora::DataMaiorQue(const DataHora& o) const { return Dias(*this) > Dias(o); }
+bool DataHora::DataMaiorQue(const DataHora& o) const {
+    return Dias(*this) > Dias(o);
+}
 
 DataHora RelogioSistema::Agora() const {
     const std::tm tm = plataforma::HoraLocal(std::time(nullptr));

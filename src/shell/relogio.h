@@ -11,34 +11,34 @@ struct DataHora {
     int Hora = 0, Minuto = 0, Segundo = 0;
 
     int DiaSemana() const;
-    DataHora MaisDias(int dias) const;        // same time of day, n days later
-    std::string DataCurta() const;             // DD/MM/AAAA (the system's short date format)
-    std::string HoraCompleta() const;          // HH:MM:SS (the system's time format)
-    bool MesmaData(const DataHora& o) const;   // same day
+    DataHora MaisDias(int dias) const;           // same time of day, n days later
+    std::string DataCurta() const;               // DD/MM/AAAA (the system's short date format)
+    std::string HoraCompleta() const;            // HH:MM:SS (the system's time format)
+    bool MesmaData(const DataHora& o) const;     // same day
     bool DataMaiorQue(const DataHora& o) const;  // a later day
     friend bool operator==(const DataHora&, const DataHora&) = default;
 };
 
 class Relogio {
-public:
+  public:
     virtual ~Relogio() = default;
     virtual DataHora Agora() const = 0;
 };
 
 // The computer's local time.
 class RelogioSistema : public Relogio {
-public:
+  public:
     DataHora Agora() const override;
 };
 
 // Tests: a clock that only moves when told.
 class RelogioFixo : public Relogio {
-public:
+  public:
     explicit RelogioFixo(DataHora agora) : agora_(agora) {}
     DataHora Agora() const override { return agora_; }
     void Ajusta(DataHora agora) { agora_ = agora; }
 
-private:
+  private:
     DataHora agora_;
 };
 

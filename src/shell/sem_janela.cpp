@@ -25,7 +25,7 @@ namespace {
 
 // Progress of a run on stderr: a live line on a terminal, plain lines otherwise.
 class ObservadorConsole : public ObservadorJanela {
-public:
+  public:
     explicit ObservadorConsole(std::FILE* saida)
         : saida_(saida), terminal_(plataforma::PreparaTerminal(saida)) {}
     ~ObservadorConsole() override { TerminaLinha(); }
@@ -47,7 +47,7 @@ public:
         }
     }
 
-private:
+  private:
     void Linha(const std::string& texto) {
         TerminaLinha();
         std::fprintf(saida_, "%s\n", textoConsole(texto).c_str());
@@ -79,11 +79,12 @@ std::string Resumo(const Agente& a, const std::string& status) {
     std::string r = status + " - " + std::to_string(a.Contexto.QtdeLidos) +
                     " Registros processados, " + std::to_string(a.Contexto.QtdeIncluidos) +
                     " Inc, " + std::to_string(a.Contexto.QtdeAlterados) + " Alt";
-    if (!a.Export.Falhas.empty())
-        r += ", " + std::to_string(a.Export.Falhas.size()) + " recusados";
+    if (!a.Export.Falhas.empty()) r += ", " + std::to_string(a.Export.Falhas.size()) + " recusados";
     return r;
 }
-std::string Resumo(const Agente& a) { return Resumo(a, a.Janela.LbStatus.Caption()); }
+std::string Resumo(const Agente& a) {
+    return Resumo(a, a.Janela.LbStatus.Caption());
+}
 
 // Every record a database refused, one line each on stderr.
 void MostraRecusas(const Agente& a) {
@@ -93,12 +94,17 @@ void MostraRecusas(const Agente& a) {
 
 int Codigo(ResultadoAtualizacao r) {
     switch (r) {
-        case ResultadoAtualizacao::OK: return SaidaOK;
-        case ResultadoAtualizacao::Falha: return SaidaFalha;
+        case ResultadoAtualizacao::OK:
+            return SaidaOK;
+        case ResultadoAtualizacao::Falha:
+            return SaidaFalha;
         case ResultadoAtualizacao::Erro:
-        case ResultadoAtualizacao::Recusas: return SaidaErro;
-        case ResultadoAtualizacao::Cancelada: return SaidaCancelada;
-        case ResultadoAtualizacao::Nenhum: break;
+        case ResultadoAtualizacao::Recusas:
+            return SaidaErro;
+        case ResultadoAtualizacao::Cancelada:
+            return SaidaCancelada;
+        case ResultadoAtualizacao::Nenhum:
+            break;
     }
     return SaidaConfiguracao;
 }

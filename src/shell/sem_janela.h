@@ -8,13 +8,13 @@ namespace kv {
 
 // Exit codes of --run.
 enum CodigoSaida {
-    SaidaOK = 0,          // "Atualização OK"
-    SaidaFalha = 1,       // "Falha na última Atualização": a database could not be opened
-    SaidaErro = 2,        // an error ended the run part-way, or the portal refused records
-    SaidaConfiguracao = 3, // usage or configuration error: no run was attempted
-    SaidaForaDePasso = 4,  // --verify: the portal differs from the payroll
-    SaidaCancelada = 5     // a stop request came before the export: nothing was exported
-                           // (--verify: before the check was whole)
+    SaidaOK = 0,            // "Atualização OK"
+    SaidaFalha = 1,         // "Falha na última Atualização": a database could not be opened
+    SaidaErro = 2,          // an error ended the run part-way, or the portal refused records
+    SaidaConfiguracao = 3,  // usage or configuration error: no run was attempted
+    SaidaForaDePasso = 4,   // --verify: the portal differs from the payroll
+    SaidaCancelada = 5      // a stop request came before the export: nothing was exported
+                            // (--verify: before the check was whole)
 };
 
 // Activation, then one run without confirmation. The last line on stdout is the status line

@@ -14,9 +14,9 @@ namespace kv {
 struct AjustesLocais {
     static constexpr const char* NomeArquivo = "KvNETw8-segredos.ini";
 
-    std::string ServidorNet;     // remote prefix: "host:/folder/" or "host/port:/folder/"
-    std::string SenhaNetRemota;  // portal password, remote modes
-    std::string SenhaNetLocal;   // portal password, local mode "\W"
+    std::string ServidorNet;         // remote prefix: "host:/folder/" or "host/port:/folder/"
+    std::string SenhaNetRemota;      // portal password, remote modes
+    std::string SenhaNetLocal;       // portal password, local mode "\W"
     std::string Usuario = "SYSDBA";  // login used when a parameter file names none
     std::string Senha;
     std::vector<std::string> Avisos;  // Windows-1252

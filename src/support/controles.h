@@ -46,7 +46,7 @@ struct EstadoControle {
 };
 
 class ObservadorJanela {
-public:
+  public:
     virtual ~ObservadorJanela() = default;
     virtual void ControleAlterado(const EstadoControle& estado) = 0;
     virtual void CaptionAlterado(const std::string& /*caption*/) {}
@@ -60,7 +60,7 @@ public:
 class Formulario;
 
 class Controle {
-public:
+  public:
     Controle(Formulario& dono, std::string nome, TipoControle tipo);
     Controle(const Controle&) = delete;
     Controle& operator=(const Controle&) = delete;
@@ -72,7 +72,7 @@ public:
     bool Enabled() const;
     void SetEnabled(bool v);
 
-protected:
+  protected:
     template <class F>
     auto Le(F f) const;
     void Muda(const std::function<bool(EstadoControle&)>& alteracao);
@@ -83,7 +83,7 @@ protected:
 
 // Lb*: a line of text with a colour.
 class Rotulo : public Controle {
-public:
+  public:
     Rotulo(Formulario& dono, std::string nome, std::string caption = {});
     std::string Caption() const;
     void SetCaption(const std::string& v);
@@ -93,21 +93,21 @@ public:
 
 // Ed*: an edit field.
 class CampoTexto : public Controle {
-public:
+  public:
     CampoTexto(Formulario& dono, std::string nome, int maxLength = 0, bool readOnly = false);
     std::string Text() const;
     void SetText(const std::string& v);
     int MaxLength() const { return maxLength_; }
     bool ReadOnly() const { return readOnly_; }
 
-private:
+  private:
     int maxLength_;
     bool readOnly_;
 };
 
 // Ck*: a check box.
 class CaixaMarca : public Controle {
-public:
+  public:
     CaixaMarca(Formulario& dono, std::string nome, std::string caption);
     bool Checked() const;
     void SetChecked(bool v);
@@ -116,7 +116,7 @@ public:
 
 // St*: a status light.
 class Luz : public Controle {
-public:
+  public:
     Luz(Formulario& dono, std::string nome);
     Cor Color() const;
     void SetColor(Cor v);
@@ -126,7 +126,7 @@ public:
 
 // Br*: a progress bar.
 class Barra : public Controle {
-public:
+  public:
     Barra(Formulario& dono, std::string nome);
     int Max() const;
     int Position() const;
@@ -136,7 +136,7 @@ public:
 
 // Bt*: a button.
 class Botao : public Controle {
-public:
+  public:
     Botao(Formulario& dono, std::string nome, std::string caption, std::string dica = {});
     std::string Caption() const;
     std::string Dica() const;
@@ -144,7 +144,7 @@ public:
 
 // A window: its controls by name, caption, page, visibility and the observers.
 class Formulario {
-public:
+  public:
     Formulario() = default;
     Formulario(const Formulario&) = delete;
     Formulario& operator=(const Formulario&) = delete;
@@ -165,12 +165,12 @@ public:
     void SetBotaoCancelamento(const std::string& nome);
     void Repintar();
 
-protected:
+  protected:
     // The window goes for good: observers hear it (VisibilidadeAlterada(false)) even when it
     // was hidden already.
     void Fecha();
 
-private:
+  private:
     friend class Controle;
     void Registra(Controle* c);
     void Notifica(const EstadoControle& estado);

@@ -13,11 +13,11 @@ class Mensagens;
 
 // Raised by Soma_Horas for an operand that is not a time of day.
 class HoraInvalida : public std::runtime_error {
-public:
+  public:
     explicit HoraInvalida(const std::string& hora);
     const std::string& Hora() const { return hora_; }
 
-private:
+  private:
     std::string hora_;
 };
 

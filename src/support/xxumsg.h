@@ -24,7 +24,7 @@ struct LinhasMensagem {
 LinhasMensagem Divide_Mensagem(const std::string& texto);
 
 class Apresentador {
-public:
+  public:
     virtual ~Apresentador() = default;
     // Shows the dialog modally. `resposta` holds the caller's default on entry; a button
     // overwrites it ("S", "N" or "C"); closing the dialog through its close box leaves it.
@@ -34,7 +34,7 @@ public:
 // Callable from the window's thread and from the run's: each call keeps its text and its
 // answer to itself, so two messages at once never see each other's.
 class Mensagens {
-public:
+  public:
     explicit Mensagens(Apresentador& apresentador) : apresentador_(&apresentador) {}
 
     std::string Confirma_Mensagem(const std::string& texto, const std::string& padrao);
@@ -49,7 +49,7 @@ public:
     std::string TextoMensagem() const;
     std::string RespostaMensagem() const;
 
-private:
+  private:
     std::string Mostra(TipoDialogo tipo, const std::string& texto, const std::string& padrao);
     Apresentador* apresentador_;
     std::atomic<int> exibindo_{0};
@@ -60,18 +60,18 @@ private:
 
 // Headless: prints the message (UTF-8) on a stream and answers the default.
 class ApresentadorConsole : public Apresentador {
-public:
+  public:
     explicit ApresentadorConsole(std::FILE* saida = stderr) : saida_(saida) {}
     void Apresenta(TipoDialogo tipo, const std::string& texto, std::string& resposta) override;
 
-private:
+  private:
     std::FILE* saida_;
 };
 
 // Tests: records what was shown and answers from a script. An answer "" means the close box
 // (the default stands); with no scripted answer left the default stands too.
 class ApresentadorRoteiro : public Apresentador {
-public:
+  public:
     struct Exibicao {
         TipoDialogo Tipo;
         std::string Texto;

@@ -17,7 +17,7 @@ using teste::LeArquivo;
 using teste::ProgramaTeste;
 
 class RunTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         agente = programa.NovoAgente();
         ASSERT_TRUE(programa.Roteiro.Exibidas.empty())
@@ -36,8 +36,9 @@ protected:
         EXPECT_FALSE(agente->Conexoes.Kvmdad.SGDBVardelP.Aberta());
         EXPECT_FALSE(agente->Conexoes.KvmNet.SGDBVardelN.Aberta());
         // The stamp of this run was saved.
-        EXPECT_NE(LeArquivo(programa.Pasta() / "KvNETw8.ini").find("ULT=15/03/2024 10:00 Sexta-feira"),
-                  std::string::npos);
+        EXPECT_NE(
+            LeArquivo(programa.Pasta() / "KvNETw8.ini").find("ULT=15/03/2024 10:00 Sexta-feira"),
+            std::string::npos);
     }
 
     ProgramaTeste programa;
@@ -100,7 +101,8 @@ TEST_F(RunTest, UnreachablePortalFailsWithoutExporting) {
 TEST_F(RunTest, ErrorInsideTheExportLeavesASoundStateAndIsShown) {
     bool seguinte = false;
     agente->Export.Grupos.push_back(
-        {"1", [&] { agente->Conexoes.KvmNet.ExSQLVardelN("UPDATE TABELA_QUE_NAO_EXISTE SET A=1"); }});
+        {"1",
+         [&] { agente->Conexoes.KvmNet.ExSQLVardelN("UPDATE TABELA_QUE_NAO_EXISTE SET A=1"); }});
     agente->Export.Grupos.push_back({"2", [&] { seguinte = true; }});
     agente->Atualizacao.Atualiza_NET();
     EXPECT_FALSE(seguinte);
@@ -120,7 +122,8 @@ TEST_F(RunTest, CancelStopsTheGroupsButTheRunEndsOk) {
     agente->Export.Grupos.push_back({"1", [&] {
                                          vistos.push_back(agente->Contexto.Cancelado);
                                          EXPECT_TRUE(agente->Janela.BtCancelar.Enabled());
-                                         EXPECT_EQ(agente->Janela.BotaoCancelamento(), "BtCancelar");
+                                         EXPECT_EQ(agente->Janela.BotaoCancelamento(),
+                                                   "BtCancelar");
                                          agente->Atualizacao.BtCancelarClick();
                                      }});
     agente->Export.Grupos.push_back({"2", [&] { vistos.push_back(agente->Contexto.Cancelado); }});
@@ -338,7 +341,7 @@ TEST(Recusas, ORelatoNomeiaOBancoQueRecusou) {
 // activation, or one read before a payroll was flagged for the web, must never decide that the
 // rows of a published payroll are dropped.
 class FolhasWebTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         programa.Dados.Executa(
             {"INSERT INTO KVTFOL (CODFOL, MESREF, DESCRI, EXPWEB) VALUES ('01', '00', 'MENSAL', "

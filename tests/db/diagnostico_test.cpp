@@ -71,7 +71,8 @@ TEST_F(DiagnosticoTest, TraceHoldsThePortalStatementsOwnerOnlyAndCountsGoToStder
 TEST_F(DiagnosticoTest, TraceThatCannotBeWrittenStopsBeforeTheRun) {
     const auto rastro = programa.Pasta() / "nao-existe" / "rastro.sql";
     EXPECT_EQ(Roda("KVNETW8_RASTRO_SQL='" + rastro.string() + "'"), 3);
-    EXPECT_NE(LeArquivo(Erros()).find("KVNETW8_RASTRO_SQL"), std::string::npos) << LeArquivo(Erros());
+    EXPECT_NE(LeArquivo(Erros()).find("KVNETW8_RASTRO_SQL"), std::string::npos)
+        << LeArquivo(Erros());
     EXPECT_EQ(FilaRestante(), 1u);
 }
 

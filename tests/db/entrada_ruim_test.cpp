@@ -61,9 +61,9 @@ const std::vector<std::string> CodigosRuins = {
     "",           " ",          "'",          "\"",         "''",
     ";",          "--",         "/*",         "%",          "_",
     "x'OR'1'='1", "1;DELETE--", "';DROP T--", "\"KVCCAD\"", "\xC1\xE7\xE3o",
-    "0'01",  // bank 001 without its quote
-    "1'23",  // registration 123 without its quote
-    "1'0",   // job 10 without its quote
+    "0'01",   // bank 001 without its quote
+    "1'23",   // registration 123 without its quote
+    "1'0",    // job 10 without its quote
     "00'01",  // company 0001 without its quote
 };
 

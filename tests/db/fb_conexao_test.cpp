@@ -577,7 +577,8 @@ TEST(Conexao, RastroGuardaSoOsComandosExecutados) {
     c.Executar("COMMIT");
     c.DefineRastro({});
     c.Executar("INSERT INTO T VALUES (2)");
-    EXPECT_EQ(LeArquivo(arquivo), "CREATE TABLE T (A INTEGER);\nINSERT INTO T VALUES (1);\nCOMMIT;\n");
+    EXPECT_EQ(LeArquivo(arquivo),
+              "CREATE TABLE T (A INTEGER);\nINSERT INTO T VALUES (1);\nCOMMIT;\n");
     struct stat st {};
     ASSERT_EQ(::stat(arquivo.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);

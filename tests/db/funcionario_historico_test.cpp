@@ -23,7 +23,6 @@ using Rotina = void (FuncionarioHistorico::*)();
 
 constexpr const char* kEmpresa = "'0001', '0000123'";
 
-
 // What one call of a table routine did.
 struct Passo {
     bool ExcluiFila;

@@ -15,7 +15,7 @@ using teste::Linhas;
 using teste::ProgramaTeste;
 
 class Grupo1Test : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { agente = programa.NovoAgente(); }
 
     void Dados(const std::vector<std::string>& sql) { programa.Dados.Executa(sql); }
@@ -53,9 +53,12 @@ TEST_F(Grupo1Test, InsertKeepsTheRowUntilARunFindsThePortalInStep) {
            "INSERT INTO KVTCAU (CODCAU, DESCRI, TIPCAU) VALUES ('01', 'PEDIDO', '2')",
            "INSERT INTO KVTSIN (CODSIN, RAZSOC) VALUES ('0001', 'SINDICATO X')",
            "INSERT INTO KVTSIN2 (CODSIN, CLASSE, DESCRI) VALUES ('0001', 'A', 'CLASSE A')",
-           "INSERT INTO KVTFOL (CODFOL, MESREF, DESCRI, LIBWEB, EXPWEB) VALUES ('01', '00', 'MENSAL', 'S', 'S')",
-           "INSERT INTO KVTFER (TABFER, DATFER, DESFER) VALUES ('0001', '2006-09-07', 'INDEPENDENCIA')",
-           "INSERT INTO KVTVER (TABVER, CODVER, NOMVER, TIPVER, LIBWEB, GRURCT) VALUES ('0000', '0010', 'SALARIO', 'P', 'N', 'G1')"});
+           "INSERT INTO KVTFOL (CODFOL, MESREF, DESCRI, LIBWEB, EXPWEB) VALUES ('01', '00', "
+           "'MENSAL', 'S', 'S')",
+           "INSERT INTO KVTFER (TABFER, DATFER, DESFER) VALUES ('0001', '2006-09-07', "
+           "'INDEPENDENCIA')",
+           "INSERT INTO KVTVER (TABVER, CODVER, NOMVER, TIPVER, LIBWEB, GRURCT) VALUES ('0000', "
+           "'0010', 'SALARIO', 'P', 'N', 'G1')"});
     Fila("BCO", "001");
     Fila("AGE", "001", "0100");
     Fila("AGE", "001", "0200");
@@ -75,10 +78,12 @@ TEST_F(Grupo1Test, InsertKeepsTheRowUntilARunFindsThePortalInStep) {
     EXPECT_EQ(Portal("SELECT CODAGE, ENDERE, CIDEST FROM KVTAGE ORDER BY CODAGE"),
               (Esperado{"0100|RUA A, 12|RECIFE-PE", "0200|RUA B|OLINDA"}));
     EXPECT_EQ(Portal("SELECT CODSIN, DESCRI FROM KVTSIN"), Esperado{"0001|SINDICATO X"});
-    EXPECT_EQ(Portal("SELECT CODFOL, MESREF, DESCRI, LIBWEB FROM KVTFOL"), Esperado{"01|00|MENSAL|S"});
+    EXPECT_EQ(Portal("SELECT CODFOL, MESREF, DESCRI, LIBWEB FROM KVTFOL"),
+              Esperado{"01|00|MENSAL|S"});
     EXPECT_EQ(Portal("SELECT TABFER, DATFER, DESFER FROM KVTFER"),
               Esperado{"0001|07/09/2006|INDEPENDENCIA"});
-    EXPECT_EQ(Portal("SELECT CODVER, NOMVER, MOSTRA, GRURCT FROM KVTVER"), Esperado{"0010|SALARIO|N|G1"});
+    EXPECT_EQ(Portal("SELECT CODVER, NOMVER, MOSTRA, GRURCT FROM KVTVER"),
+              Esperado{"0010|SALARIO|N|G1"});
     EXPECT_EQ(FilaRestante().size(), 9u) << "rows that wrote stay for the next run";
 
     // Nothing changed: the next run writes nothing and empties the queue.
@@ -91,9 +96,10 @@ TEST_F(Grupo1Test, InsertKeepsTheRowUntilARunFindsThePortalInStep) {
 TEST_F(Grupo1Test, UpdateSendsOnlyChangedColumnsAndDeleteFollowsTheSource) {
     Dados({"INSERT INTO KVTCAU (CODCAU, DESCRI, TIPCAU) VALUES ('01', 'PEDIDO DE DEMISSAO', '2')",
            "INSERT INTO KVTCAU (CODCAU, DESCRI, TIPCAU) VALUES ('02', 'IGUAL', '1')"});
-    programa.Portal.Executa({"INSERT INTO KVTCAU (CODCAU, DESCRI, TIPCAU) VALUES ('01', 'ANTIGO', '2')",
-                             "INSERT INTO KVTCAU (CODCAU, DESCRI, TIPCAU) VALUES ('02', 'IGUAL', '1')",
-                             "INSERT INTO KVTCAU (CODCAU, DESCRI, TIPCAU) VALUES ('03', 'SUMIU', '1')"});
+    programa.Portal.Executa(
+        {"INSERT INTO KVTCAU (CODCAU, DESCRI, TIPCAU) VALUES ('01', 'ANTIGO', '2')",
+         "INSERT INTO KVTCAU (CODCAU, DESCRI, TIPCAU) VALUES ('02', 'IGUAL', '1')",
+         "INSERT INTO KVTCAU (CODCAU, DESCRI, TIPCAU) VALUES ('03', 'SUMIU', '1')"});
     Fila("CAU", "01");
     Fila("CAU", "02");
     Fila("CAU", "03");
@@ -113,14 +119,19 @@ TEST_F(Grupo1Test, UpdateSendsOnlyChangedColumnsAndDeleteFollowsTheSource) {
 }
 
 TEST_F(Grupo1Test, FiltersAndAlwaysDeletedSubgroups) {
-    Dados({"INSERT INTO KVTCRG (TABCRG, CODCRG, DESCRI, ABREVI, NUMCBO) VALUES ('0001', '10', 'ANALISTA', 'AN', '1234')",
-           "INSERT INTO KVTFRE (TABJOR, CODFRE, DESCRI, DESHR1, DESHR2, TOTDIA, TOTSEM, TOTMES) "
-           "VALUES ('0002', '01', 'COMERCIAL', '8-12', '13-17', '08:00', '44:00', '220:00')",
-           "INSERT INTO KVTVER (TABVER, CODVER, NOMVER, TIPVER, LIBWEB) VALUES ('0001', '0010', 'X', 'P', 'S')",
-           "INSERT INTO KVTVER (TABVER, CODVER, NOMVER, TIPVER, LIBWEB) VALUES ('0000', '0020', 'BASE', 'B', 'N')",
-           "INSERT INTO KVTFOL (CODFOL, MESREF, DESCRI, LIBWEB) VALUES ('02', '01', 'DE MES', 'S')"});
-    programa.Portal.Executa({"INSERT INTO KVTVER (TABVER, CODVER, NOMVER, MOSTRA) VALUES ('0000', '0020', 'BASE', 'N')",
-                             "INSERT INTO KVTFOL (CODFOL, DESCRI, LIBWEB) VALUES ('09', 'VELHA', 'S')"});
+    Dados(
+        {"INSERT INTO KVTCRG (TABCRG, CODCRG, DESCRI, ABREVI, NUMCBO) VALUES ('0001', '10', "
+         "'ANALISTA', 'AN', '1234')",
+         "INSERT INTO KVTFRE (TABJOR, CODFRE, DESCRI, DESHR1, DESHR2, TOTDIA, TOTSEM, TOTMES) "
+         "VALUES ('0002', '01', 'COMERCIAL', '8-12', '13-17', '08:00', '44:00', '220:00')",
+         "INSERT INTO KVTVER (TABVER, CODVER, NOMVER, TIPVER, LIBWEB) VALUES ('0001', '0010', 'X', "
+         "'P', 'S')",
+         "INSERT INTO KVTVER (TABVER, CODVER, NOMVER, TIPVER, LIBWEB) VALUES ('0000', '0020', "
+         "'BASE', 'B', 'N')",
+         "INSERT INTO KVTFOL (CODFOL, MESREF, DESCRI, LIBWEB) VALUES ('02', '01', 'DE MES', 'S')"});
+    programa.Portal.Executa(
+        {"INSERT INTO KVTVER (TABVER, CODVER, NOMVER, MOSTRA) VALUES ('0000', '0020', 'BASE', 'N')",
+         "INSERT INTO KVTFOL (CODFOL, DESCRI, LIBWEB) VALUES ('09', 'VELHA', 'S')"});
     Fila("CRG", "0001", "10");
     Fila("FRE", "0002", "01");
     Fila("VER", "0001", "0010");  // not table "0000": no look-up at all
@@ -146,7 +157,8 @@ TEST_F(Grupo1Test, ClientDataFillsTheSingleRowFromTheParameterTexts) {
     Fila("ESC", "x");
     auto r = Roda();
     EXPECT_EQ(r.inc, 1);
-    EXPECT_EQ(Portal("SELECT NOMESC, EMAIL1, EMAIL2, EMAIL3 FROM KVTESC"), Esperado{"ACME LTDA|rh@acme.com||"});
+    EXPECT_EQ(Portal("SELECT NOMESC, EMAIL1, EMAIL2, EMAIL3 FROM KVTESC"),
+              Esperado{"ACME LTDA|rh@acme.com||"});
     // The second ESC row found the row in step and left the queue.
     EXPECT_EQ(FilaRestante().size(), 1u);
 }
@@ -156,13 +168,15 @@ TEST_F(Grupo1Test, TwoRowsForOneRecordAndCancelBeforeTheGroup) {
     Fila("BCO", "001");
     Fila("BCO", "001");
     Roda();
-    EXPECT_EQ(FilaRestante(), Esperado{"BCO|001|"}) << "the first inserted, the second found it in step";
+    EXPECT_EQ(FilaRestante(), Esperado{"BCO|001|"})
+        << "the first inserted, the second found it in step";
 
     agente->Export.Grupos.insert(agente->Export.Grupos.begin(),
                                  {"x", [this] { agente->Atualizacao.BtCancelarClick(); }});
     Fila("BCO", "002");
     Roda();
-    EXPECT_EQ(agente->Janela.LbMensagem.Caption(), "2 Registros processados") << "selected and counted";
+    EXPECT_EQ(agente->Janela.LbMensagem.Caption(), "2 Registros processados")
+        << "selected and counted";
     EXPECT_EQ(FilaRestante().size(), 2u) << "but none handled";
 }
 
@@ -213,7 +227,8 @@ namespace {
 TEST_F(Grupo1Test, ARefusedRecordIsReportedAndTheRunGoesOn) {
     Dados({"INSERT INTO KVTBCO (CODBAN, DESCRI) VALUES ('001', 'NOME LONGO DEMAIS')",
            "INSERT INTO KVTCAU (CODCAU, DESCRI, TIPCAU) VALUES ('01', 'PEDIDO', '2')",
-           "INSERT INTO KVTCRG (TABCRG, CODCRG, DESCRI) VALUES ('0001', '10', 'CARGO LONGO DEMAIS')"});
+           "INSERT INTO KVTCRG (TABCRG, CODCRG, DESCRI) VALUES ('0001', '10', 'CARGO LONGO "
+           "DEMAIS')"});
     // Portal columns narrower than the values.
     programa.Portal.Executa(
         {"DROP TABLE KVTBCO", "CREATE TABLE KVTBCO (CODBAN VARCHAR(5) NOT NULL, DESCRI VARCHAR(5))",

@@ -276,9 +276,9 @@ teste::SaidaPrograma RodaComoOutroUsuario(const ProgramaTeste& p) {
         }
     };
     const auto todos = fs::perms::owner_all | fs::perms::group_all | fs::perms::others_all;
-    const auto leEscreve = fs::perms::owner_read | fs::perms::owner_write |
-                           fs::perms::group_read | fs::perms::group_write |
-                           fs::perms::others_read | fs::perms::others_write;
+    const auto leEscreve = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                           fs::perms::group_write | fs::perms::others_read |
+                           fs::perms::others_write;
     for (const teste::BancoTeste* b : {&p.Dados, &p.Parametros, &p.Portal}) {
         fs::permissions(b->Pasta(), todos);
         fs::permissions(b->Arquivo(), leEscreve);
@@ -296,8 +296,8 @@ teste::SaidaPrograma RodaComoOutroUsuario(const ProgramaTeste& p) {
     const std::string comando =
         "setpriv --reuid=65534 --regid=65534 --clear-groups env -u LSAN_OPTIONS "
         "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" FIREBIRD_LOCK='" +
-        trava.string() + "' '" + KV_BINARY + "' --run /W --folder '" + p.Pasta().string() +
-        "' >'" + saida.string() + "' 2>'" + erros.string() + "'";
+        trava.string() + "' '" + KV_BINARY + "' --run /W --folder '" + p.Pasta().string() + "' >'" +
+        saida.string() + "' 2>'" + erros.string() + "'";
     const int estado = std::system(comando.c_str());
     for (auto it = modos.rbegin(); it != modos.rend(); ++it) fs::permissions(it->first, it->second);
     const auto linhas = Divide_Linhas(LeArquivo(saida));
@@ -315,8 +315,8 @@ TEST_F(DiarioProgramaTest, AJournalThatCannotBeWrittenDoesNotStopARun) {
         {"a read-only file",
          [](const std::string& a) {
              teste::EscreveArquivo(a, "");
-             fs::permissions(a, fs::perms::owner_read | fs::perms::group_read |
-                                    fs::perms::others_read);
+             fs::permissions(
+                 a, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
          },
          ::geteuid() == 0},
         {"a folder in its place", [](const std::string& a) { fs::create_directory(a); }, false},

@@ -1,10 +1,11 @@
 // The portal module: opening with its parameter file, the script file, the version stamp
 // and the column list, against a real portal database made from the project's schema.
+#include "db/KVDNET.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "db/KVDNET.h"
 #include "support/banco_teste.h"
 #include "support/texto.h"
 #include "support/xxumsg.h"
@@ -17,7 +18,7 @@ using teste::BancoTeste;
 using teste::EscreveArquivo;
 
 class PortalTest : public ::testing::Test {
-protected:
+  protected:
     PortalTest() : banco(3, "VardelN.FDB") {
         banco.ExecutaArquivo(teste::ArquivoSchema("vardeln.sql"));
         EscreveArquivo(banco.Pasta() / "VardelN.INI", banco.TextoArquivoParametros());
@@ -90,7 +91,8 @@ TEST_F(PortalTest, VersionRecordIsStampedOnceAndNewerVersionsAreLeftAlone) {
         EXPECT_EQ(Consulta("SELECT COUNT(*) AS N FROM KVWBCO", "N"), "1");
         ASSERT_EQ(roteiro.Exibidas.size(), c.mensagem ? 1u : 0u) << (c.antes ? c.antes : "none");
         if (c.mensagem) {
-            EXPECT_EQ(roteiro.Exibidas[0].Texto, "VardelN.FDB Versao 010105 atualizado #para 010107");
+            EXPECT_EQ(roteiro.Exibidas[0].Texto,
+                      "VardelN.FDB Versao 010105 atualizado #para 010107");
         }
     }
 }
@@ -98,10 +100,11 @@ TEST_F(PortalTest, VersionRecordIsStampedOnceAndNewerVersionsAreLeftAlone) {
 TEST_F(PortalTest, ScriptFileRunsOnceAgainstThePortalAndIsRenamed) {
     fs::create_directories(banco.Pasta() / "KvSQL");
     EscreveArquivo(banco.Pasta() / "KvSQL" / "VardelN.OLD", "old");
-    EscreveArquivo(banco.Pasta() / "KvSQL" / "VardelN.SQL",
-                   "* sample\r\n@VardelN\r\nCREATE TABLE XTESTE (A INTEGER)\r\n@E\r\n"
-                   "@E INSERT INTO XTESTE VALUES (7)\r\n@E INSERT INTO TABELA_QUE_NAO_EXISTE VALUES (1)\r\n"
-                   "INSERT INTO XTESTE VALUES (8)\r\n");
+    EscreveArquivo(
+        banco.Pasta() / "KvSQL" / "VardelN.SQL",
+        "* sample\r\n@VardelN\r\nCREATE TABLE XTESTE (A INTEGER)\r\n@E\r\n"
+        "@E INSERT INTO XTESTE VALUES (7)\r\n@E INSERT INTO TABELA_QUE_NAO_EXISTE VALUES (1)\r\n"
+        "INSERT INTO XTESTE VALUES (8)\r\n");
     Conecta();
     ASSERT_TRUE(net.SGDBVardelN.Aberta()) << net.ErroVardelN;
     EXPECT_EQ(Consulta("SELECT SUM(A) AS S FROM XTESTE", "S"), "7");

@@ -1,8 +1,7 @@
 // The program without a window, run as a user would: kvnetw8 --run and --service on a real
 // program folder.
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -32,10 +31,11 @@ using teste::ProgramaTeste;
 using teste::RodaPrograma;
 
 class SemJanelaTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        programa.Dados.Executa({"INSERT INTO KVTBCO (CODBAN, DESCRI) VALUES ('001', 'BANCO')",
-                                "INSERT INTO KVWNET (CODGRU, SUBGRU, CODIG1) VALUES ('1', 'BCO', '001')"});
+        programa.Dados.Executa(
+            {"INSERT INTO KVTBCO (CODBAN, DESCRI) VALUES ('001', 'BANCO')",
+             "INSERT INTO KVWNET (CODGRU, SUBGRU, CODIG1) VALUES ('1', 'BCO', '001')"});
     }
     std::size_t FilaRestante() {
         auto c = programa.Dados.Conecta();
@@ -129,14 +129,13 @@ TEST_F(SemJanelaTest, RunStopsAfterTheRowInHandOnSigterm) {
     EXPECT_GT(FilaRestante(), 1u);  // stopped in the middle
 }
 
-
 // ---- stop requests while a database opens ----
 
 // A stand-in for the database server on 127.0.0.1: it accepts connections and holds them
 // without a word, as a server that accepts and stalls; once released it passes the bytes on
 // to the real server (or, without one, drops them).
 class ServidorRetido {
-public:
+  public:
     explicit ServidorRetido(int portaDestino = 0) : destino_(portaDestino) {
         escuta_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
@@ -173,7 +172,7 @@ public:
         cv_.notify_all();
     }
 
-private:
+  private:
     void Aceita() {
         while (true) {
             {

@@ -19,7 +19,7 @@ namespace {
 using teste::EscreveArquivo;
 
 class ServidorTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const auto servidor = teste::ServidorDeTeste();
         KV_EXIGE_SERVIDOR_DE_TESTE(servidor);
@@ -27,9 +27,9 @@ protected:
         senha_ = servidor->senha;
         const std::string& pasta = servidor->pasta;
         // Lower case: the remote mode lower-cases the file name.
-        const std::string nome = minusculas(
-            "portal" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".fdb");
+        const std::string nome =
+            minusculas("portal" + std::to_string(::getpid()) + "_" +
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".fdb");
         prefixo_ = servidor_ + ":" + pasta + "/";
         ParametrosConexao p;
         p.Define(param::Database, prefixo_ + nome);
@@ -45,8 +45,9 @@ protected:
         for (const auto& comando : teste::SeparaComandosSql(sql)) c.Executar(comando);
         arquivo_ = nome;
         // The parameter file carries a wrong password: the agent sets the portal's own.
-        EscreveArquivo(pasta_.Caminho() / "VardelN.INI",
-                       "User_Name=SYSDBA\r\nPassword=nao-e-esta\r\nSQLDialect=3\r\nServerCharSet=WIN1252\r\n");
+        EscreveArquivo(
+            pasta_.Caminho() / "VardelN.INI",
+            "User_Name=SYSDBA\r\nPassword=nao-e-esta\r\nSQLDialect=3\r\nServerCharSet=WIN1252\r\n");
     }
 
     // Opens the portal in mode "\I" with the given prefix and remote password.

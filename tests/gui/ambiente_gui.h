@@ -17,7 +17,7 @@ namespace kv::teste_gui {
 
 // A program folder of its own, removed at the end.
 class Pasta {
-public:
+  public:
     Pasta() {
         std::string modelo = (std::filesystem::temp_directory_path() / "kvgui-XXXXXX").string();
         if (mkdtemp(modelo.data()) == nullptr) throw std::runtime_error("mkdtemp");
@@ -36,7 +36,7 @@ public:
         std::ofstream(caminho_ / nome, std::ios::binary) << conteudo;
     }
 
-private:
+  private:
     std::filesystem::path caminho_;
 };
 

@@ -271,9 +271,10 @@ std::string Literal(std::string_view valor) {
 
 std::string InsertFila(std::string_view grupo, std::string_view subgrupo,
                        const std::vector<std::string>& codigos) {
-    std::string sql = "INSERT INTO KVWNET (CODGRU, SUBGRU, CODIG1, CODIG2, CODIG3, CODIG4, CODIG5, "
-                      "CODIG6) VALUES (" +
-                      Literal(grupo) + ", " + Literal(subgrupo);
+    std::string sql =
+        "INSERT INTO KVWNET (CODGRU, SUBGRU, CODIG1, CODIG2, CODIG3, CODIG4, CODIG5, "
+        "CODIG6) VALUES (" +
+        Literal(grupo) + ", " + Literal(subgrupo);
     for (std::size_t i = 0; i < 6; ++i)
         sql += ", " + Literal(i < codigos.size() ? codigos[i] : std::string());
     return sql + ")";
@@ -298,7 +299,8 @@ std::vector<std::string> Retrato(const BancoTeste& banco) {
     for (const auto& tabela :
          linhas("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS "
                 "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL")) {
-        for (const auto& linha : linhas("SELECT * FROM " + tabela)) r.push_back(tabela + "|" + linha);
+        for (const auto& linha : linhas("SELECT * FROM " + tabela))
+            r.push_back(tabela + "|" + linha);
     }
     std::sort(r.begin(), r.end());
     return r;

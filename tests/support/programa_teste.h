@@ -14,7 +14,7 @@
 namespace kv::teste {
 
 class ProgramaTeste {
-public:
+  public:
     ProgramaTeste();
 
     const std::filesystem::path& Pasta() const { return pasta_.Caminho(); }
@@ -37,7 +37,7 @@ public:
     ApresentadorRoteiro Roteiro;
     Mensagens Msg{Roteiro};
 
-private:
+  private:
     PastaTemporaria pasta_{"kvprograma"};
 };
 

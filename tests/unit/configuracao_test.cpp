@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "support/banco_teste.h"
-
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -11,6 +9,7 @@
 
 #include "shell/kvuini.h"
 #include "support/arquivos.h"
+#include "support/banco_teste.h"
 #include "support/plataforma.h"
 #include "support/texto.h"
 

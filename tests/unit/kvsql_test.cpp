@@ -1,11 +1,12 @@
 // The script file runner: which statements run, which are reported, what is discarded.
+#include "db/kvsql.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <set>
 
-#include "db/kvsql.h"
 #include "support/texto.h"
 #include "support/xxumsg.h"
 
@@ -27,7 +28,7 @@ struct AlvoGravador : AlvoScript {
 };
 
 class ScriptTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         pasta = fs::temp_directory_path() /
                 ("kvsql-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
@@ -60,12 +61,17 @@ TEST_F(ScriptTest, StatementsRunOnlyAfterTargetAndExecuteDirective) {
         std::vector<std::string> esperados;
     };
     const Caso casos[] = {
-        {"collected lines", "@VardelN\nCREATE TABLE X (A INTEGER)\n@E\n", true,
+        {"collected lines",
+         "@VardelN\nCREATE TABLE X (A INTEGER)\n@E\n",
+         true,
          {"CREATE TABLE X (A INTEGER)"}},
-        {"statement on the directive line", "@VardelN\nCREATE TABLE X (A INTEGER)\n@E\n@E DROP TABLE Y\n",
-         true, {"CREATE TABLE X (A INTEGER)", "DROP TABLE Y"}},
+        {"statement on the directive line",
+         "@VardelN\nCREATE TABLE X (A INTEGER)\n@E\n@E DROP TABLE Y\n",
+         true,
+         {"CREATE TABLE X (A INTEGER)", "DROP TABLE Y"}},
         {"multi-line statement, comments and blanks skipped",
-         "* comment\n@VARDELN\r\nUPDATE T\r\n\r\nSET A=1\r\n@EXECUTA\r\n", true,
+         "* comment\n@VARDELN\r\nUPDATE T\r\n\r\nSET A=1\r\n@EXECUTA\r\n",
+         true,
          {"UPDATE T\nSET A=1"}},
         {"no target directive", "CREATE TABLE X (A INTEGER)\n@E\n@E DROP TABLE Y\n", true, {}},
         {"scripts not enabled", "@VardelN\nCREATE TABLE X (A INTEGER)\n@E\n", false, {}},
@@ -84,7 +90,8 @@ TEST_F(ScriptTest, StatementsRunOnlyAfterTargetAndExecuteDirective) {
 TEST_F(ScriptTest, FailingStatementIsReportedAndTheRunnerGoesOn) {
     const std::string longa(80, 'X');
     alvo.falham = {"DROP TABLE Y", longa + "\nMORE"};
-    auto feitos = Roda("@VardelN\n@E DROP TABLE Y\n" + longa + "\nMORE\n@E\nCREATE TABLE Z (A INTEGER)\n@E\n");
+    auto feitos = Roda("@VardelN\n@E DROP TABLE Y\n" + longa +
+                       "\nMORE\n@E\nCREATE TABLE Z (A INTEGER)\n@E\n");
     EXPECT_EQ(feitos, std::vector<std::string>{"CREATE TABLE Z (A INTEGER)"});
     ASSERT_EQ(roteiro.Exibidas.size(), 2u);
     const std::string prefixo = cp1252("Não foi possível executar#");
