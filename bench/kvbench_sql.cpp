@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "db/fb_conexao.h"
+#include "fb/conexao.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "db/fb_conexao.h"
+#include "fb/conexao.h"
 
 namespace kv {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "db/fb_conexao.h"
+#include "fb/conexao.h"
 #include "support/texto.h"
 
 namespace kv {

@@ -8,11 +8,11 @@
 
 #include "db/commits_em_grupo.h"
 #include "db/dataset.h"
-#include "db/fb_cursor.h"
 #include "engine/ExportContext.h"
 #include "engine/conferencia.h"
 #include "engine/mapa.h"
 #include "engine/painel.h"
+#include "fb/cursor.h"
 
 namespace kv {
 

@@ -1,5 +1,3 @@
-#include "db/fb_conexao.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,7 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "db/fb_preparados.h"
+#include "fb/conexao.h"
+#include "fb/preparados.h"
 #include "support/banco_teste.h"
 
 namespace kv {

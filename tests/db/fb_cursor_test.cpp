@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "db/fb_conexao.h"
+#include "fb/conexao.h"
 #include "support/banco_teste.h"
 
 namespace kv {

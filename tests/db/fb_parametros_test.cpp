@@ -1,8 +1,7 @@
-#include "db/fb_parametros.h"
-
 #include <gtest/gtest.h>
 
-#include "db/fb_conexao.h"
+#include "fb/conexao.h"
+#include "fb/parametros.h"
 #include "support/banco_teste.h"
 
 namespace kv {

@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "db/fb_conexao.h"
-#include "db/fb_parametros.h"
+#include "fb/conexao.h"
+#include "fb/parametros.h"
 #include "shell/agente.h"
 #include "shell/relogio.h"
 #include "support/arquivos.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "db/fb_conexao.h"
+#include "fb/conexao.h"
 
 namespace kv::teste {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "db/fb_cursor.h"
+#include "fb/cursor.h"
 
 namespace kv {
 namespace {

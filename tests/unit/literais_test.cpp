@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
+#include "fb/literais.h"
 
-#include "db/fb_literais.h"
+#include <gtest/gtest.h>
 
 namespace kv::detail {
 namespace {

@@ -1,4 +1,4 @@
-#include "db/fb_erro.h"
+#include "fb/erro.h"
 
 #include <utility>
 

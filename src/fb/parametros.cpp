@@ -1,4 +1,4 @@
-#include "db/fb_parametros.h"
+#include "fb/parametros.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "db/fb_transacao.h"
+#include "fb/transacao.h"
 
 #include <algorithm>
 #include <cctype>

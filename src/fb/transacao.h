@@ -16,8 +16,8 @@
 #include <optional>
 #include <vector>
 
-#include "db/fb_cliente.h"
-#include "db/fb_parametros.h"
+#include "fb/cliente.h"
+#include "fb/parametros.h"
 
 namespace kv::detail {
 

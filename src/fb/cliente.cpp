@@ -1,4 +1,4 @@
-#include "db/fb_cliente.h"
+#include "fb/cliente.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,5 @@
-// Inside the database layer only: the Firebird client library loaded by name, one status per
-// call chain, and RAII around every Firebird interface. No header outside db/fb_*.cpp may
+// Inside the Firebird client layer only: the Firebird client library loaded by name, one status per
+// call chain, and RAII around every Firebird interface. No header outside fb/*.cpp may
 // include this one.
 #pragma once
 
@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "db/fb_erro.h"
+#include "fb/erro.h"
 #include "support/plataforma.h"
 
 namespace kv::fb {

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "db/fb_sessao.h"
+#include "fb/sessao.h"
 
 namespace kv::detail {
 

@@ -1,4 +1,4 @@
-#include "db/fb_literais.h"
+#include "fb/literais.h"
 
 #include <algorithm>
 #include <cctype>

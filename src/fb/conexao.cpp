@@ -8,8 +8,8 @@
 #include <system_error>
 #include <utility>
 
-#include "db/fb_literais.h"
-#include "db/fb_sessao.h"
+#include "fb/literais.h"
+#include "fb/sessao.h"
 #include "support/plataforma.h"
 
 namespace kv {

@@ -2,7 +2,7 @@
 //
 // The client library is loaded at run time by name (default "libfbclient.so.2" on POSIX,
 // "fbclient.dll" on Windows). A local path opens the database embedded, "host:path" or
-// "host/port:path" goes through a server. Nothing outside db/ sees a Firebird handle.
+// "host/port:path" goes through a server. Nothing outside fb/ sees a Firebird handle.
 //
 // Parameters read at Abrir: User_Name, Password, SQLDialect (1 or 3, given to every prepare
 // and execute), ServerCharSet (lc_ctype; WIN1252 when empty, so texts stay Windows-1252 bytes),
@@ -20,9 +20,9 @@
 #include <string>
 #include <string_view>
 
-#include "db/fb_cursor.h"
-#include "db/fb_erro.h"
-#include "db/fb_parametros.h"
+#include "fb/cursor.h"
+#include "fb/erro.h"
+#include "fb/parametros.h"
 
 namespace kv {
 

@@ -1,9 +1,9 @@
-#include "db/fb_cursor.h"
+#include "fb/cursor.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "db/fb_sessao.h"
+#include "fb/sessao.h"
 
 namespace kv {
 

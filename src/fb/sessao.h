@@ -11,11 +11,11 @@
 #include <unordered_set>
 #include <vector>
 
-#include "db/fb_cliente.h"
-#include "db/fb_conexao.h"
-#include "db/fb_literais.h"
-#include "db/fb_preparados.h"
-#include "db/fb_transacao.h"
+#include "fb/cliente.h"
+#include "fb/conexao.h"
+#include "fb/literais.h"
+#include "fb/preparados.h"
+#include "fb/transacao.h"
 
 namespace kv::detail {
 

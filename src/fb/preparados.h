@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "db/fb_cliente.h"
-#include "db/fb_cursor.h"
+#include "fb/cliente.h"
+#include "fb/cursor.h"
 
 namespace kv::detail {
 
