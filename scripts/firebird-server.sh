@@ -164,7 +164,10 @@ _kv_fb_try_start() {
       return 1
     }
     _KV_FB_HOME=$home
-    mkdir -p "$home/conf" "$home/db"
+    # A lock folder of its own: a test that freezes this server (SIGSTOP) must not hold up the
+    # embedded databases of every other test, which share /tmp/firebird. Nothing opens the
+    # server's files embedded while it runs.
+    mkdir -p "$home/conf" "$home/db" "$home/lock"
     # The server reads its configuration, messages and character sets from $FIREBIRD; plugins and
     # everything else come from the installed paths.
     cat >"$home/conf/firebird.conf" <<EOF
@@ -202,7 +205,7 @@ EOF
     chmod 0770 "$home"
     chmod 2770 "$home/db" # files created here by root stay reachable by the server's group
 
-    (cd / && FIREBIRD="$home/conf" exec setpriv --reuid=firebird --regid=firebird --init-groups -- \
+    (cd / && FIREBIRD="$home/conf" FIREBIRD_LOCK="$home/lock" exec setpriv --reuid=firebird --regid=firebird --init-groups -- \
       "$_KV_FB_SERVER_BIN") </dev/null >"$home/server.log" 2>&1 &
     pid=$!
     echo "$pid" >"$home/pid"
