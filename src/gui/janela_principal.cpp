@@ -81,6 +81,10 @@ JanelaPrincipal::JanelaPrincipal(Tkvfini& modelo, QWidget* parent)
     });
 
     MontaBandeja();
+    // The warning line: what a run nobody started, or one that could not start, had to say.
+    QLabel* aviso = Rot(modelo_.LbAviso);
+    aviso->setWordWrap(false);
+    statusBar()->addWidget(aviso, 1);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");

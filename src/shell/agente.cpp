@@ -13,14 +13,17 @@ PainelExportacao Painel(Tkvfini& j) {
 
 Agente::Agente(Relogio& relogio, Mensagens& mensagens, std::string pastaPrograma, std::string modo)
     : Janela(relogio, mensagens, std::move(pastaPrograma), std::move(modo)),
-      Conexoes(Janela, Contexto),
+      ApresentadorExecucao(Janela),
+      MensagensExecucao(ApresentadorExecucao),
+      Conexoes(Janela, Contexto, MensagensExecucao),
       Export(Contexto, Painel(Janela),
              {Conexoes.Kvmdad, Conexoes.KvmNet, Conexoes.KvmCad, Conexoes.KvmMov, Conexoes.KvmTab},
-             mensagens),
+             MensagensExecucao),
       Grupos(Export),
       Atualizacao(Janela, Conexoes, Export),
       Agenda(Janela),
       Diario(Janela.PastaPrograma, relogio) {
+    ApresentadorExecucao.Atualizacao = &Atualizacao;
     Agenda.IniciaAtualizacao = [this] { Atualizacao.Atualiza_NET(true); };
     Janela.Passos.Botoes["BtAtualizar"] = [this] { Atualizacao.BtAtualizarClick(); };
     Janela.Passos.Botoes["BtCancelar"] = [this] { Atualizacao.BtCancelarClick(); };

@@ -25,6 +25,10 @@ class Agente {
     Agente& operator=(const Agente&) = delete;
 
     Tkvfini Janela;
+    // The messages of the data modules and the export: the window's, but never a dialog
+    // during a run nobody started by hand.
+    ApresentadorDaExecucao ApresentadorExecucao;
+    Mensagens MensagensExecucao;
     ExportContext Contexto;
     ConexoesAgente Conexoes;
     Exportacao Export;

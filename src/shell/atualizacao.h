@@ -2,11 +2,14 @@
 // show the outcome, close the databases, save the configuration and compute the next run.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <string>
 
 #include "shell/eventos_atualizacao.h"
+#include "shell/marca_execucao.h"
+#include "support/xxumsg.h"
 
 namespace kv {
 
@@ -15,12 +18,13 @@ class ConexoesAgente;
 class Exportacao;
 
 enum class ResultadoAtualizacao {
-    Nenhum,     // no run yet
-    OK,         // "Atualização OK" (a cancelled run included)
-    Falha,      // a database could not be opened: nothing exported
-    Erro,       // an error ended the export part-way
-    Recusas,    // the export ran to its end, but the portal refused some records (kept queued)
-    Cancelada,  // "Cancelar" or a stop request before the export: nothing exported
+    Nenhum,        // no run yet
+    OK,            // "Atualização OK" (a cancelled run included)
+    Falha,         // a database could not be opened: nothing exported
+    Erro,          // an error ended the export part-way
+    Recusas,       // the export ran to its end, but the portal refused some records (kept queued)
+    Cancelada,     // "Cancelar" or a stop request before the export: nothing exported
+    PastaOcupada,  // not started: another run of this program folder was going on
 };
 
 // The status line of a run that ended so ("Atualização OK" ...), Windows-1252.
@@ -46,8 +50,16 @@ class AtualizacaoNet {
 
     // One complete run. With the default Executor it runs here and returns at its end; the
     // window gives an Executor that runs the export on a worker thread. `agendada`: started
-    // by the timetable, so the window returns to page "Principal" at the end.
+    // by the timetable, so the window returns to page "Principal" at the end, and nobody is
+    // there to answer a message: the run shows none (its messages go to the window's warning
+    // line and the journal; its outcome to the status line, the tray and the journal).
+    // While another run of the program folder goes on (this process or another) the run does
+    // not start: the journal and the warning line say so (an operator's run also in a
+    // message), Resultado() is PastaOcupada, and the next run is computed.
     void Atualiza_NET(bool agendada = false);
+    // The run in progress was started by nobody (the timetable): its messages wait for no
+    // answer. Any thread.
+    bool Desatendida() const { return desatendida_; }
 
     // Rebuilds the list of payrolls published on the web (KVTFOL.EXPWEB "S"), at every
     // activation, for the window. Every run reads it again for itself. A list that cannot be
@@ -90,12 +102,38 @@ class AtualizacaoNet {
     // payroll data connection.
     std::string LeFolhasExpWeb();
 
+    void NaoIniciada(bool agendada);
+    // A message of the run's conclusion: a dialog for the operator's run, the warning line for
+    // one nobody started.
+    void Mensagem(bool agendada, const std::string& texto);
+
     Tkvfini& janela_;
     ConexoesAgente& conexoes_;
     Exportacao& exportacao_;
+    // Window thread: written when a run starts and at its conclusion.
     ResultadoAtualizacao resultado_ = ResultadoAtualizacao::Nenhum;
     std::string erro_;
     bool simulacao_ = false;
+    // Held from the start of a run to its conclusion (window thread).
+    TravaPasta travaPasta_;
+    // Written by the window thread when a run starts and ends, read by the run's.
+    std::atomic<bool> desatendida_{false};
+};
+
+// The messages of the data modules and the export (the portal's version upgrade, a statement
+// of the script file that failed ...): the window's messages, except during a run nobody
+// started by hand, when they go to the window's warning line and the journal and wait for no
+// answer (the default answer stands).
+class ApresentadorDaExecucao : public Apresentador {
+  public:
+    explicit ApresentadorDaExecucao(Tkvfini& janela) : janela_(janela) {}
+    // Set once, when the agent is wired, before any run.
+    AtualizacaoNet* Atualizacao = nullptr;
+
+    void Apresenta(TipoDialogo tipo, const std::string& texto, std::string& resposta) override;
+
+  private:
+    Tkvfini& janela_;
 };
 
 }  // namespace kv

@@ -78,6 +78,7 @@ Tkvfini::Tkvfini(Relogio& relogio_, Mensagens& mensagens_, std::string pastaProg
       LbHoraProxAtu(*this, "LbHoraProxAtu"),
       LbDiaSemProxAtu(*this, "LbDiaSemProxAtu"),
       LbStatus(*this, "LbStatus"),
+      LbAviso(*this, "LbAviso"),
       EdIdeGru(*this, "EdIdeGru"),
       EdArqDad(*this, "EdArqDad", 0, true),
       EdArqPar(*this, "EdArqPar", 0, true),
@@ -136,6 +137,16 @@ void Tkvfini::Atualiza_Data() {
     const std::string hora = DataAtual.HoraCompleta();
     HoraAtual = corta(hora, TamanhoHora);
     LbHora.SetCaption(hora);
+}
+
+void Tkvfini::MostraAviso(const std::string& texto) {
+    const LinhasMensagem linhas = Divide_Mensagem(texto);
+    std::string linha = relogio.Agora().HoraCompleta().substr(0, 5) + " " + linhas.Linha1;
+    if (!linhas.Linha2.empty()) linha += " - " + linhas.Linha2;
+    // One line: the carriage returns some messages carry would break it.
+    for (char& c : linha)
+        if (c == '\r' || c == '\n') c = ' ';
+    LbAviso.SetCaption(linha);
 }
 
 void Tkvfini::Timer1Timer() {

@@ -80,6 +80,9 @@ class Tkvfini : public Formulario {
     void Atualiza_Data();
     // True while the activation sequence runs (a dialog it shows must not re-run it).
     bool Ativando() const { return ativando_; }
+    // A message on the warning line instead of a dialog: "18:16 text" ("#" joins its two
+    // lines). Any thread.
+    void MostraAviso(const std::string& texto);
 
     // ---- configuration file and group file ----
     void Ler_ArqIni();
@@ -99,6 +102,10 @@ class Tkvfini : public Formulario {
     Rotulo LbDataUltAtu, LbHoraUltAtu, LbDiaSemUltAtu;
     Rotulo LbDataProxAtu, LbHoraProxAtu, LbDiaSemProxAtu;
     Rotulo LbStatus;
+    // ---- the warning line at the bottom of the window ----
+    // A message nobody had to answer (of a run nobody started by hand, a run that could not
+    // start), with the time it came; cleared when a run starts.
+    Rotulo LbAviso;
     // ---- "Arquivos" ----
     CampoTexto EdIdeGru, EdArqDad, EdArqPar;
     // ---- "Programação" ----

@@ -44,6 +44,8 @@ class ObservadorConsole : public ObservadorJanela {
                 Linha(cp1252("Não foi possível abrir o banco (") + n.substr(2) + "): " + e.Dica);
         } else if (n == "BrPerc1" && terminal_) {
             Barra(e.Position, e.Max);
+        } else if (n == "LbAviso" && !e.Texto.empty()) {
+            Linha(e.Texto);
         }
     }
 
@@ -83,6 +85,9 @@ std::string Resumo(const Agente& a, const std::string& status) {
     return r;
 }
 std::string Resumo(const Agente& a) {
+    // A run that never started has no counts of its own.
+    if (a.Atualizacao.Resultado() == ResultadoAtualizacao::PastaOcupada)
+        return TextoResultado(ResultadoAtualizacao::PastaOcupada);
     return Resumo(a, a.Janela.LbStatus.Caption());
 }
 
@@ -103,6 +108,8 @@ int Codigo(ResultadoAtualizacao r) {
             return SaidaErro;
         case ResultadoAtualizacao::Cancelada:
             return SaidaCancelada;
+        case ResultadoAtualizacao::PastaOcupada:
+            return SaidaPastaOcupada;
         case ResultadoAtualizacao::Nenhum:
             break;
     }
