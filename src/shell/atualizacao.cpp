@@ -101,6 +101,12 @@ void AtualizacaoNet::Atualiza_NET(bool agendada) {
             [this, agendada, apuracao] { Conclui(agendada, *apuracao); });
 }
 
+bool AtualizacaoNet::NaoIniciaSeOcupada(bool agendada) {
+    if (!TravaPasta::Tomada(janela_.PastaPrograma)) return false;
+    NaoIniciada(agendada);
+    return true;
+}
+
 void AtualizacaoNet::NaoIniciada(bool agendada) {
     resultado_ = ResultadoAtualizacao::PastaOcupada;
     erro_.clear();

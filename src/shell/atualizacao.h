@@ -57,6 +57,10 @@ class AtualizacaoNet {
     // not start: the journal and the warning line say so (an operator's run also in a
     // message), Resultado() is PastaOcupada, and the next run is computed.
     void Atualiza_NET(bool agendada = false);
+    // Another run of the program folder is going on: the run about to start is reported as
+    // not started, as Atualiza_NET does (true), and nothing is opened. For a program that
+    // would otherwise open the databases first (--run's activation).
+    bool NaoIniciaSeOcupada(bool agendada);
     // The run in progress was started by nobody (the timetable): its messages wait for no
     // answer. Any thread.
     bool Desatendida() const { return desatendida_; }

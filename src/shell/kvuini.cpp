@@ -37,7 +37,6 @@ constexpr std::array<const char*, 8> NomesDiaSemana{"",
                                                     "Sábado"};
 
 constexpr int TamanhoHora = 5;
-constexpr std::size_t TamanhoModo = 8;
 
 // Runs `passo` after naming it; an empty step is skipped.
 void Executa(std::string& etapa, std::string descricao, const std::function<void()>& passo) {
@@ -198,7 +197,7 @@ void Tkvfini::Ativa(std::string& etapa) {
     SetPagina(Principal);
     Atualiza_Data();
     PastaPrograma = pastaExecutavel_;
-    ModoExecucao = corta(argumento_, TamanhoModo);
+    ModoExecucao = Modo(argumento_);
 
     etapa = cp1252("ler o arquivo de configuração ") + NomeArqIni;
     Ler_ArqIni();

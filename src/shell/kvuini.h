@@ -58,6 +58,9 @@ class Tkvfini : public Formulario {
                                                            "SEX", "SAB", "DOM"};
     enum Paginas { Principal = 0, Arquivos = 1, Programacao = 2, Progresso = 3 };
 
+    // ModoExecucao from the first argument: its first 8 characters.
+    static std::string Modo(const std::string& argumento) { return argumento.substr(0, 8); }
+
     // pastaPrograma: the folder of the executable (or --folder); modo: first argument.
     Tkvfini(Relogio& relogio, Mensagens& mensagens, std::string pastaPrograma, std::string modo);
     ~Tkvfini();

@@ -168,7 +168,7 @@ void Conta(const Agente& a) {
 // requests turned into the run's (after the row in hand; before the export, nothing exported).
 struct SessaoConsole {
     SessaoConsole(const std::string& pasta, const std::string& modo, OrigemAtualizacao origem)
-        : agente(relogio, mensagens, pasta, modo) {
+        : agente(relogio, mensagens, pasta, modo), modo_(modo) {
         agente.Atualizacao.Eventos.DefineOrigem(origem);
         agente.Janela.Observa(&console);
     }
@@ -185,6 +185,10 @@ struct SessaoConsole {
     // Activation, then one run without confirmation, its refusals on stderr. The exit code when
     // no run could start.
     std::optional<int> Executa() {
+        // Another run of this folder is going on: this one does not start, and its activation
+        // would only meet that run's databases (embedded, it could not even open them).
+        agente.Janela.ModoExecucao = Tkvfini::Modo(modo_);
+        if (agente.Atualizacao.NaoIniciaSeOcupada(false)) return std::nullopt;
         const bool ativada = agente.Janela.FormActivate();
         // An open the request cut short is no configuration error.
         if (agente.Janela.ParadaPedida) return Cancelada();
@@ -213,6 +217,7 @@ struct SessaoConsole {
     Agente agente;
     ObservadorConsole console{stderr};
     PedidoParada parada{[this] { agente.Atualizacao.PedeParada(); }};
+    std::string modo_;
 };
 
 // Per portal table of the groups the pass took: what it found (or wrote) and the first keys.
@@ -308,7 +313,9 @@ int AtualizaSemJanela(const std::string& pastaPrograma, const std::string& modo,
     SessaoConsole sessao(pastaPrograma, modo, OrigemAtualizacao::Run);
     if (simulacao) sessao.Simula();
     if (const auto saida = sessao.Executa()) return *saida;
-    if (simulacao) MostraEscritas(stdout, sessao.agente, true);
+    const bool ocupada =
+        sessao.agente.Atualizacao.Resultado() == ResultadoAtualizacao::PastaOcupada;
+    if (simulacao && !ocupada) MostraEscritas(stdout, sessao.agente, true);
     SessaoConsole::Imprime(Resumo(sessao.agente));
     return Codigo(sessao.agente.Atualizacao.Resultado());
 }
