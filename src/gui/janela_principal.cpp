@@ -66,7 +66,7 @@ JanelaPrincipal::JanelaPrincipal(Tkvfini& modelo, QWidget* parent)
     Pagina->addTab(MontaArquivos(), "Arquivos");
     Pagina->addTab(MontaProgramacao(), QString::fromUtf8("Programação"));
     Pagina->addTab(MontaProgresso(), "Progresso");
-    historico_ = new PaginaHistorico(modelo_.PastaPrograma, resumoUltima_);
+    historico_ = new PaginaHistorico(modelo_.PastaPrograma);
     Pagina->addTab(historico_, QString::fromUtf8("Histórico"));
     geral->addWidget(Pagina, 1);
     geral->addWidget(MontaRodape());
@@ -178,12 +178,11 @@ QWidget* JanelaPrincipal::MontaPrincipal() {
     };
     QGroupBox* ultima = execucao("Última atualização", modelo_.LbDataUltAtu, modelo_.LbHoraUltAtu,
                                  modelo_.LbDiaSemUltAtu);
-    // The outcome of the last run, from the run journal (PaginaHistorico keeps it).
-    resumoUltima_ = Texto("");
-    resumoUltima_->setObjectName("LbResultadoUltAtu");
-    resumoUltima_->setWordWrap(true);
-    Fonte(resumoUltima_, 0, true);
-    ultima->layout()->addWidget(resumoUltima_);
+    // The outcome of the last run, from the run journal.
+    QLabel* resultado = Rot(modelo_.LbResultadoUltAtu);
+    resultado->setWordWrap(true);
+    Fonte(resultado, 0, true);
+    ultima->layout()->addWidget(resultado);
     grade->addWidget(ultima, 1, 0);
     grade->addWidget(execucao("Próxima atualização", modelo_.LbDataProxAtu, modelo_.LbHoraProxAtu,
                               modelo_.LbDiaSemProxAtu),

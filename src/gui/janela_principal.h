@@ -95,9 +95,8 @@ class JanelaPrincipal : public QMainWindow, public ObservadorJanela {
     // Not activated since it was first shown, or since it was hidden or minimised.
     bool ativacaoPendente_ = true;
     bool fechando_ = false;
-    // The run journal: the "Histórico" page and the last run's outcome on "Principal".
+    // The run journal: the "Histórico" page.
     PaginaHistorico* historico_ = nullptr;
-    QLabel* resumoUltima_ = nullptr;
 };
 
 }  // namespace kv

@@ -14,6 +14,7 @@
 #include "shell/diario.h"
 #include "shell/kvuini.h"
 #include "shell/programacao.h"
+#include "shell/situacao.h"
 
 namespace kv {
 
@@ -37,6 +38,8 @@ class Agente {
     AgendaSemanal Agenda;
     // The run journal of the program folder.
     DiarioExecucoes Diario;
+    // What the window and the tray tell of the last run and the one going on.
+    SituacaoAgente Situacao;
 };
 
 }  // namespace kv

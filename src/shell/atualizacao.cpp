@@ -71,6 +71,42 @@ void AtualizacaoNet::DefineSimulacao(bool simulacao) {
 
 void AtualizacaoNet::BtCancelarClick() {
     exportacao_.ctx.Cancelado = true;
+    MostraCancelamento();
+}
+
+void AtualizacaoNet::PedeParadaDaJanela() {
+    PedeParada();
+    MostraCancelamento();
+}
+
+void AtualizacaoNet::MostraCancelamento() {
+    if (!janela_.Executando || cancelando_) return;
+    cancelando_ = true;
+    janela_.BtCancelar.SetEnabled(false);
+    janela_.LbStatus2.SetCaption(TextoCancelamento());
+    janela_.LbStatus2.SetColor(cores::Preto);
+    Eventos.Cancelamento();
+}
+
+void AtualizacaoNet::AcompanhaCancelamento() {
+    if (cancelando_ && janela_.Executando) janela_.LbStatus2.SetCaption(TextoCancelamento());
+}
+
+std::string AtualizacaoNet::TextoCancelamento() const {
+    const std::string inicio = cp1252("Cancelando a atualização: ");
+    const auto espera = ConsultaEspera ? ConsultaEspera() : std::nullopt;
+    if (!espera) return inicio + cp1252("ela termina depois do registro em andamento");
+    struct NomeBanco {
+        const char* Banco;
+        const char* Texto;  // UTF-8 source text
+    };
+    static constexpr NomeBanco Nomes[] = {{"VardelN", "o servidor do portal"},
+                                          {"VardelD", "o banco de dados da folha"},
+                                          {"VardelP", "o banco de parâmetros da folha"}};
+    std::string banco = espera->Banco;
+    for (const auto& n : Nomes)
+        if (espera->Banco == n.Banco) banco = cp1252(n.Texto);
+    return inicio + "aguardando " + banco + " desde " + espera->Desde.HoraCompleta().substr(0, 5);
 }
 
 void AtualizacaoNet::PedeParada() {
@@ -145,6 +181,7 @@ void AtualizacaoNet::Inicia() {
     // Cleared when the run starts, before anything is opened: a stop or "Cancelar" from now
     // on belongs to this run, also while the databases open.
     exportacao_.ctx.Cancelado = false;
+    cancelando_ = false;
     if (janela_.ParadaPedida) exportacao_.ctx.Cancelado = true;
     // The counts and refusals of the last run go with it: a run that cannot open a database
     // must not report them as its own.

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "shell/eventos_atualizacao.h"
@@ -30,14 +31,30 @@ enum class ResultadoAtualizacao {
 // The status line of a run that ended so ("Atualização OK" ...), Windows-1252.
 const std::string& TextoResultado(ResultadoAtualizacao r);
 
+// A run waiting on a database call: which database ("VardelN" ...) and since when.
+struct EsperaBanco {
+    std::string Banco;
+    DataHora Desde;
+};
+
 class AtualizacaoNet {
   public:
     AtualizacaoNet(Tkvfini& janela, ConexoesAgente& conexoes, Exportacao& exportacao);
 
     // "Atualizar": asks first; only "S" starts a run.
     void BtAtualizarClick();
-    // "Cancelar" (or Esc during a run): the queue loops stop at their next row.
+    // "Cancelar" (or Esc during a run): the queue loops stop at their next row. The window
+    // shows at once that the run is being cancelled: "Cancelar" disabled, LbStatus2 saying
+    // so (and, while the run waits on a database, which one and since when), the tray too.
     void BtCancelarClick();
+    // The window is closed during a run: a stop request (PedeParada), shown as "Cancelar" is.
+    // Window thread.
+    void PedeParadaDaJanela();
+    // Each second of the window's clock: what a run being cancelled waits for, kept current.
+    void AcompanhaCancelamento();
+    // What the run waits for when it waits on a database call, if the connections can tell
+    // (any thread); empty: not waiting, or not known.
+    std::function<std::optional<EsperaBanco>()> ConsultaEspera;
     // Leaving the program (from any thread): no run starts from now on, and the run in
     // progress stops after the row in hand, or before its export when it has not begun it.
     void PedeParada();
@@ -107,6 +124,8 @@ class AtualizacaoNet {
     std::string LeFolhasExpWeb();
 
     void NaoIniciada(bool agendada);
+    void MostraCancelamento();
+    std::string TextoCancelamento() const;
     // A message of the run's conclusion: a dialog for the operator's run, the warning line for
     // one nobody started.
     void Mensagem(bool agendada, const std::string& texto);
@@ -120,6 +139,8 @@ class AtualizacaoNet {
     bool simulacao_ = false;
     // Held from the start of a run to its conclusion (window thread).
     TravaPasta travaPasta_;
+    // The run in progress is being cancelled and the window shows it (window thread).
+    bool cancelando_ = false;
     // Written by the window thread when a run starts and ends, read by the run's.
     std::atomic<bool> desatendida_{false};
 };

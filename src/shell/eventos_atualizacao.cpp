@@ -127,6 +127,16 @@ void EventosAtualizacao::NaoIniciada(const DataHora& agora, bool agendada,
     for (auto* o : copia) o->AtualizacaoNaoIniciada(e);
 }
 
+void EventosAtualizacao::Cancelamento() {
+    {
+        std::lock_guard lock(mutex_);
+        if (!emAndamento_) return;
+    }
+    ParaCada([](ObservadorAtualizacao& o, const ExecucaoRegistrada& e) {
+        o.CancelamentoAtualizacao(e);
+    });
+}
+
 void EventosAtualizacao::Aviso(const std::string& texto) {
     {
         std::lock_guard lock(mutex_);

@@ -30,6 +30,9 @@ class ObservadorAtualizacao {
     // A message of a run nobody started by hand: no dialog shows it (its text, Windows-1252).
     virtual void AvisoAtualizacao(const ExecucaoRegistrada& /*execucao*/,
                                   const std::string& /*texto*/) {}
+    // The run in progress is being cancelled ("Cancelar", the window closed): it ends after
+    // the row in hand, or when what it waits for gives up.
+    virtual void CancelamentoAtualizacao(const ExecucaoRegistrada& /*execucao*/) {}
     // A run that did not start: another run of the program folder was going on.
     virtual void AtualizacaoNaoIniciada(const ExecucaoRegistrada& /*execucao*/) {}
 };
@@ -56,6 +59,7 @@ class EventosAtualizacao : public ObservadorJanela {
     void Recusa(const std::string& banco, const std::string& tabela, const std::string& chave,
                 const std::string& mensagem);
     void Aviso(const std::string& texto);
+    void Cancelamento();
     // `erro`: the error that ended the export, empty when none.
     void Fim(ResultadoAtualizacao resultado, const std::string& erro, const ExportContext& ctx,
              std::size_t recusados);

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <filesystem>
+#include <limits>
 #include <map>
 
 #include "shell/marca_execucao.h"
@@ -300,10 +301,13 @@ std::vector<ExecucaoRegistrada> InterpretaHistorico(const std::string& texto) {
     return execucoes;
 }
 
-std::vector<ExecucaoRegistrada> LeHistorico(const std::string& pastaPrograma, std::size_t maximo) {
-    // Oldest first: the rotated files from the last one, then the current one.
+namespace {
+
+// The runs of the current file and the `rodados` newest rotated files, oldest first; a run
+// without an end line is EmAndamento while its process still holds it, otherwise Interrompida.
+std::vector<ExecucaoRegistrada> LeArquivos(const std::string& pastaPrograma, int rodados) {
     std::vector<std::string> arquivos;
-    for (int n = 1; Existe_Arquivo(ArquivoHistoricoRodado(pastaPrograma, n)); ++n)
+    for (int n = 1; n <= rodados && Existe_Arquivo(ArquivoHistoricoRodado(pastaPrograma, n)); ++n)
         arquivos.insert(arquivos.begin(), ArquivoHistoricoRodado(pastaPrograma, n));
     arquivos.push_back(ArquivoHistorico(pastaPrograma));
     std::string texto;
@@ -321,10 +325,29 @@ std::vector<ExecucaoRegistrada> LeHistorico(const std::string& pastaPrograma, st
     for (auto& e : execucoes)
         if (!e.Terminada() && !MarcaExecucao::EmAndamento(trava, e.Id))
             e.desfecho = Desfecho::Interrompida;
+    return execucoes;
+}
+
+}  // namespace
+
+std::vector<ExecucaoRegistrada> LeHistorico(const std::string& pastaPrograma, std::size_t maximo) {
+    // Oldest first: the rotated files from the last one, then the current one.
+    auto execucoes = LeArquivos(pastaPrograma, std::numeric_limits<int>::max());
     if (execucoes.size() > maximo)
         execucoes.erase(execucoes.begin(),
                         execucoes.begin() + static_cast<std::ptrdiff_t>(execucoes.size() - maximo));
     return execucoes;
+}
+
+std::vector<ExecucaoRegistrada> LeHistoricoRecente(
+    const std::string& pastaPrograma,
+    const std::function<bool(const std::vector<ExecucaoRegistrada>&)>& basta) {
+    std::vector<ExecucaoRegistrada> execucoes;
+    for (int rodados = 0;; ++rodados) {
+        execucoes = LeArquivos(pastaPrograma, rodados);
+        if (basta(execucoes) || !Existe_Arquivo(ArquivoHistoricoRodado(pastaPrograma, rodados + 1)))
+            return execucoes;
+    }
 }
 
 std::string TextoGatilho(Gatilho g) {

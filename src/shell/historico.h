@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -130,6 +131,11 @@ std::vector<ExecucaoRegistrada> InterpretaHistorico(const std::string& texto);
 // oldest first. A run without an end line is EmAndamento while its process still holds it,
 // otherwise Interrompida.
 std::vector<ExecucaoRegistrada> LeHistorico(const std::string& pastaPrograma, std::size_t maximo);
+// The same from the newest file back only as far as needed: the current file, then one rotated
+// file more at a time, until `basta` is content with the runs read (or no file is left).
+std::vector<ExecucaoRegistrada> LeHistoricoRecente(
+    const std::string& pastaPrograma,
+    const std::function<bool(const std::vector<ExecucaoRegistrada>&)>& basta);
 
 // ---- texts (Windows-1252) ----
 std::string TextoGatilho(Gatilho g);

@@ -73,6 +73,7 @@ Tkvfini::Tkvfini(Relogio& relogio_, Mensagens& mensagens_, std::string pastaProg
       LbDataUltAtu(*this, "LbDataUltAtu"),
       LbHoraUltAtu(*this, "LbHoraUltAtu"),
       LbDiaSemUltAtu(*this, "LbDiaSemUltAtu"),
+      LbResultadoUltAtu(*this, "LbResultadoUltAtu"),
       LbDataProxAtu(*this, "LbDataProxAtu"),
       LbHoraProxAtu(*this, "LbHoraProxAtu"),
       LbDiaSemProxAtu(*this, "LbDiaSemProxAtu"),
@@ -150,6 +151,7 @@ void Tkvfini::MostraAviso(const std::string& texto) {
 
 void Tkvfini::Timer1Timer() {
     Atualiza_Data();
+    if (Passos.TiqueAtualizacao) Passos.TiqueAtualizacao();
     if (Passos.Tique) Passos.Tique();
 }
 
@@ -201,6 +203,7 @@ void Tkvfini::Ativa(std::string& etapa) {
 
     etapa = cp1252("ler o arquivo de configuração ") + NomeArqIni;
     Ler_ArqIni();
+    Executa(etapa, cp1252("ler o histórico de atualizações"), Passos.UltimaExecucao);
 
     etapa = cp1252("calcular a hora de ocultar a janela (MIN=") + TempoVisivel + ")";
     HoraOcultar = corta(Soma_Horas(HoraAtual, TempoVisivel), TamanhoHora);

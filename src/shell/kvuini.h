@@ -35,10 +35,14 @@ std::string NomeDiaSemana(int diaSemana);
 // Steps of the activation and of the tick that later layers supply (portal location, published
 // payrolls, timetable). An empty step is skipped.
 struct PassosJanela {
+    // After KvNETw8.ini was read: the last run of the journal beside the ULT stamp.
+    std::function<void()> UltimaExecucao;
     std::function<void()> Checa_Nome_ArqNet;          // activation step 10
     std::function<void()> inicializa_EXPWEBFolhas;    // activation step 11
     std::function<void()> Checa_Proxima_Atualizacao;  // activation step 13, after saving
     std::function<void()> Tique;                      // the rest of the one-second tick
+    // Each tick, first: what a run in progress shows of itself (a cancel and its wait).
+    std::function<void()> TiqueAtualizacao;
     // Leaving the program during a run: the run stops after the row in hand (any thread).
     std::function<void()> PedeParada;
     // Actions of buttons that later layers handle (BtAtualizar, BtCancelar, BtDiaTER ...).
@@ -103,6 +107,8 @@ class Tkvfini : public Formulario {
     Rotulo LbVersao;
     Rotulo LbData, LbDiaSem, LbHora;
     Rotulo LbDataUltAtu, LbHoraUltAtu, LbDiaSemUltAtu;
+    // Under the last run's date: its outcome and counts, from the run journal (SituacaoAgente).
+    Rotulo LbResultadoUltAtu;
     Rotulo LbDataProxAtu, LbHoraProxAtu, LbDiaSemProxAtu;
     Rotulo LbStatus;
     // ---- the warning line at the bottom of the window ----
