@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include "gui/bandeja.h"
+#include "gui/executor_qt.h"
 #include "gui/lampada.h"
 #include "gui/pagina_historico.h"
 #include "gui/texto_qt.h"
@@ -81,6 +82,13 @@ JanelaPrincipal::JanelaPrincipal(Tkvfini& modelo, QWidget* parent)
     });
 
     MontaBandeja();
+    // A payroll server that does not answer must not stop the window: the activation opens
+    // the payroll database on a thread of its own, the clock and the timer go on meanwhile.
+    executorAtivacao_ = new ExecutorQt(this);
+    modelo_.ExecutaBancosAtivacao = [this](std::function<void()> trabalho,
+                                           std::function<void()> conclusao) {
+        executorAtivacao_->Executa(std::move(trabalho), std::move(conclusao));
+    };
     // The warning line: what a run nobody started, or one that could not start, had to say.
     QLabel* aviso = Rot(modelo_.LbAviso);
     aviso->setWordWrap(false);
@@ -109,6 +117,9 @@ JanelaPrincipal::JanelaPrincipal(Tkvfini& modelo, QWidget* parent)
 JanelaPrincipal::~JanelaPrincipal() {
     qApp->removeEventFilter(this);
     modelo_.DeixaDeObservar(this);
+    modelo_.ExecutaBancosAtivacao = nullptr;
+    // The steps still running end here, before the window's objects go.
+    delete executorAtivacao_;
 }
 
 // ---- building ----

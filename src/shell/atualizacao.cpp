@@ -117,6 +117,12 @@ void AtualizacaoNet::PedeParada() {
 
 void AtualizacaoNet::Atualiza_NET(bool agendada) {
     if (janela_.Executando || janela_.ParadaPedida) return;
+    // The activation's database steps use the connections and the paths the run takes: it
+    // starts once they are over.
+    if (janela_.AtivandoBancos()) {
+        janela_.DepoisDaAtivacao([this, agendada] { Atualiza_NET(agendada); });
+        return;
+    }
     // Two runs of one folder would drain the same queue at once (and, embedded, one of them
     // could not even open the databases).
     if (!travaPasta_.Toma(janela_.PastaPrograma)) {

@@ -71,10 +71,13 @@ class Tkvfini : public Formulario {
 
     // ---- events ----
     void FormShow();
-    // False when a step failed (its message was shown and the rest skipped).
+    // False when a step failed (its message was shown and the rest skipped). The database
+    // steps (10, 11) and what follows them run through ExecutaBancosAtivacao; while they run
+    // elsewhere, an activation only refreshes the clock.
     bool FormActivate();
     // "Saída", the title bar, the session: the program ends. During a run the run is asked to
-    // stop first and the program ends when it has concluded (SaidaPendente until then).
+    // stop first and the program ends when it has concluded (SaidaPendente until then); the
+    // same while the activation's database steps run elsewhere.
     void BtSaidaClick();
     void Minimizar1Click();
     void CoolTrayIcon1Click();
@@ -85,8 +88,24 @@ class Tkvfini : public Formulario {
 
     // Date, weekday and clock labels, DataAtual and HoraAtual.
     void Atualiza_Data();
-    // True while the activation sequence runs (a dialog it shows must not re-run it).
+    // True while the activation sequence runs, its database steps elsewhere included (a dialog
+    // it shows must not re-run it).
     bool Ativando() const { return ativando_; }
+
+    // Runs the activation's database steps (the portal's location, the payrolls published on
+    // the web: each opens the payroll data database), then the rest of the sequence. The
+    // default runs both here, one after the other; a window gives one that runs the steps on a
+    // thread of its own and the rest on the window's: a database that does not answer must not
+    // stop the window's clock, its timer or its clicks.
+    using Executor =
+        std::function<void(std::function<void()> trabalho, std::function<void()> conclusao)>;
+    Executor ExecutaBancosAtivacao;
+    // The activation's database steps run elsewhere now: the settings and paths they read and
+    // write are theirs, and the connections too (window thread).
+    bool AtivandoBancos() const { return bancosAtivacao_; }
+    // Runs `acao` now, or once the activation's database steps have concluded (window
+    // thread): a run, a save.
+    void DepoisDaAtivacao(std::function<void()> acao);
     // A message on the warning line instead of a dialog: "18:16 text" ("#" joins its two
     // lines). Any thread.
     void MostraAviso(const std::string& texto);
@@ -158,12 +177,20 @@ class Tkvfini : public Formulario {
     Mensagens& mensagens;
 
   private:
-    void Ativa(std::string& etapa);
+    // Steps 1-9; false when a run in progress keeps the rest from running.
+    bool Ativa(std::string& etapa);
+    // Steps 10-13 through ExecutaBancosAtivacao.
+    void AtivaBancos();
+    void ConcluiAtivacao(const std::string& falha);
     std::string pastaExecutavel_;
     std::string argumento_;
     bool fechado_ = false;
     bool saidaPendente_ = false;
     bool ativando_ = false;
+    // Window thread only.
+    bool bancosAtivacao_ = false;
+    bool ativacaoCompleta_ = false;
+    std::vector<std::function<void()>> depoisDaAtivacao_;
 };
 
 }  // namespace kv

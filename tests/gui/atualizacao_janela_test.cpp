@@ -9,8 +9,13 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "ambiente_gui.h"
 #include "gui/dialogos.h"
@@ -19,6 +24,7 @@
 #include "gui/texto_qt.h"
 #include "shell/historico.h"
 #include "support/programa_teste.h"
+#include "support/servidor_retido.h"
 #include "support/texto.h"
 
 namespace kv {
@@ -276,6 +282,64 @@ TEST_F(AtualizacaoGuiTest, RecusaDuradouraNaoParaAsAtualizacoesProgramadas) {
     EXPECT_TRUE(Espera([&] { return !visto.empty(); }, 3000));
     operador.stop();
     EXPECT_EQ(visto, "1 registro(s) recusado(s) ficaram na fila");
+}
+
+// The payroll server accepts the activation's connection and then says nothing (frozen): the
+// activation waits on it, the window does not. Its clock goes on, its timer ticks; once the
+// server gives up, the activation says why. (A watchdog lets the server go after 15 s, for a
+// window that waits with it.)
+TEST(AtivacaoGui, UmBancoQueNaoRespondeNaoParaAJanela) {
+    teste::ServidorRetido retido;
+    teste_gui::Pasta pasta;
+    pasta.Grava("KvNETw8.ini", "IDEGRU=" + pasta.Arquivo("grupo.txt") + "\r\nMIN=00:05\r\n");
+    pasta.Grava("grupo.txt", "ARQDAD=127.0.0.1/" + std::to_string(retido.Porta()) +
+                                 ":/nada/VardelD.FDB\r\nARQPAR=/nada/VardelP.FDB\r\n");
+    pasta.Grava("VardelD.INI", "User_Name=SYSDBA\r\nPassword=x\r\nSQLDialect=1\r\n");
+    RelogioFixo relogio{DataHora{2024, 3, 15, 10, 0, 0}};
+    ApresentadorRoteiro roteiro;
+    Mensagens mensagens{roteiro};
+    Agente agente(relogio, mensagens, pasta.Caminho(), "\\W");
+    // Lets the server go after 15 s, or at the end.
+    struct Vigia {
+        explicit Vigia(teste::ServidorRetido& r) : retido(r) {}
+        teste::ServidorRetido& retido;
+        std::atomic<bool> liberado{false};
+        std::mutex m;
+        std::condition_variable cv;
+        bool fim = false;
+        std::thread t{[this] {
+            std::unique_lock l(m);
+            cv.wait_for(l, std::chrono::seconds(15), [this] { return fim; });
+            liberado = true;
+            retido.Libera();
+        }};
+        ~Vigia() {
+            {
+                std::lock_guard l(m);
+                fim = true;
+            }
+            cv.notify_all();
+            t.join();
+        }
+    } vigia(retido);
+    JanelaPrincipal janela(agente.Janela);
+    janela.show();
+    janela.activateWindow();
+    ASSERT_TRUE(Espera([&] { return retido.Aceitas() > 0; }, 4000));
+    relogio.Ajusta(DataHora{2024, 3, 15, 10, 0, 5});
+    auto* hora = janela.findChild<QLabel*>("LbHora");
+    ASSERT_NE(hora, nullptr);
+    EXPECT_TRUE(Espera([&] { return hora->text() == "10:00:05"; }, 1000));
+    EXPECT_FALSE(vigia.liberado)
+        << "the window's clock stood still while the server did not answer";
+    EXPECT_TRUE(agente.Janela.Ativando());
+
+    retido.Libera();
+    EXPECT_TRUE(Espera([&] { return !agente.Janela.Ativando(); }, 2000));
+    ASSERT_EQ(roteiro.Exibidas.size(), 1u);
+    EXPECT_NE(roteiro.Exibidas[0].Texto.find(cp1252("Falha ao ler as folhas publicadas na web")),
+              std::string::npos)
+        << roteiro.Exibidas[0].Texto;
 }
 
 // Switching to another program and back is no activation: unsaved edits and the page in view
