@@ -32,7 +32,7 @@ enum class ResultadoAtualizacao {
 const std::string& TextoResultado(ResultadoAtualizacao r);
 
 // A run waiting on a database call: which database ("VardelN" ...) and since when.
-struct EsperaBanco {
+struct EsperaAtualizacao {
     std::string Banco;
     DataHora Desde;
 };
@@ -54,7 +54,7 @@ class AtualizacaoNet {
     void AcompanhaCancelamento();
     // What the run waits for when it waits on a database call, if the connections can tell
     // (any thread); empty: not waiting, or not known.
-    std::function<std::optional<EsperaBanco>()> ConsultaEspera;
+    std::function<std::optional<EsperaAtualizacao>()> ConsultaEspera;
     // Leaving the program (from any thread): no run starts from now on, and the run in
     // progress stops after the row in hand, or before its export when it has not begun it.
     void PedeParada();
