@@ -1,5 +1,6 @@
 #include "shell/situacao.h"
 
+#include <cstdio>
 #include <tuple>
 
 #include "shell/kvuini.h"
