@@ -11,6 +11,13 @@
 # Then, unless SOAK_SIGSTOP=off, the process is suspended (SIGSTOP) across a scheduled minute and
 # resumed (SIGCONT): the next scheduled runs must still start.
 #
+# Then, unless SOAK_OCUPADA=off, a lasting refusal and a second instance: the portal refuses one
+# company's record for good (a constraint, the payroll record changed to break it, its row
+# queued), and a second `kvnetw8 --service` starts on the same program folder. For
+# SOAK_OCUPADA_MINUTOS minutes (5) every scheduled minute must still run once, in one of the two
+# processes, ending with the refusal ("... recusados"); the other says "Atualização não
+# iniciada: outra atualização em andamento nesta pasta"; no two runs of the journal overlap.
+#
 #   scripts/soak.sh [MINUTES] [COMPANIES EMPLOYEES_PER_COMPANY QUEUE_ROWS]   (30 2 20 600)
 #
 # SOAK_LOTE sets the rows per batch (40). Not part of the test suite: it takes the given minutes.
@@ -19,22 +26,27 @@ RAIZ=$(cd "$(dirname "$0")/.." && pwd)
 MINUTOS=${1:-30} NC=${2:-2} NE=${3:-20} NQ=${4:-600}
 LOTE=${SOAK_LOTE:-40}
 PAUSA=${SOAK_SIGSTOP:-on}
+OCUPADA=${SOAK_OCUPADA:-on} MINUTOS_OCUPADA=${SOAK_OCUPADA_MINUTOS:-5}
 AGENTE=${KVNETW8:-$RAIZ/build/src/kvnetw8}
 [ -x "$AGENTE" ] || { echo "build the agent first (scripts/test.sh or scripts/demo.sh)" >&2; exit 3; }
 [[ $MINUTOS =~ ^[1-9][0-9]*$ ]] || { echo "$0: MINUTES must be a positive number" >&2; exit 3; }
 [[ $LOTE =~ ^[1-9][0-9]*$ ]] || { echo "$0: SOAK_LOTE must be a positive number" >&2; exit 3; }
 case $PAUSA in on | off) ;; *) echo "$0: SOAK_SIGSTOP is on or off" >&2; exit 3 ;; esac
+case $OCUPADA in on | off) ;; *) echo "$0: SOAK_OCUPADA is on or off" >&2; exit 3 ;; esac
+[[ $MINUTOS_OCUPADA =~ ^[1-9][0-9]*$ ]] || { echo "$0: SOAK_OCUPADA_MINUTOS must be a positive number" >&2; exit 3; }
 # Margins of the verdict: memory may end 10% + 2 MB above its early peak, handles 2 above.
 MARGEM_RSS_PCT=10 MARGEM_RSS_KB=2048 MARGEM_FD=2
 
 TRABALHO=$(mktemp -d /tmp/kvsoak.XXXXXX)
-PID=""
+PID="" PID2=""
 encerra() {
-    if [ -n "$PID" ] && kill -0 "$PID" 2>/dev/null; then
-        kill -CONT "$PID" 2>/dev/null || true
-        kill -TERM "$PID" 2>/dev/null || true
-        wait "$PID" 2>/dev/null || true
-    fi
+    for p in $PID $PID2; do
+        if kill -0 "$p" 2>/dev/null; then
+            kill -CONT "$p" 2>/dev/null || true
+            kill -TERM "$p" 2>/dev/null || true
+            wait "$p" 2>/dev/null || true
+        fi
+    done
     rm -rf "$TRABALHO"
 }
 trap encerra EXIT
@@ -280,6 +292,76 @@ if [ "$PAUSA" = on ]; then
     fi
 fi
 
+# A lasting refusal and a second instance on the same folder.
+ocupada=""
+if [ "$OCUPADA" = on ]; then
+    # Embedded databases: the portal and the payroll are changed between two runs.
+    espera_quieto() { while (($(date +%s) % 60 < 30 || $(date +%s) % 60 > 45)); do sleep 1; done; }
+    sql_quieto() { # sql_quieto DIALECT DATABASE: stdin, retried until no run holds the file
+        local texto
+        texto=$(cat)
+        for _ in $(seq 30); do
+            espera_quieto
+            if isql-fb -q -b -sql_dialect "$1" "$2" <<<"$texto" >"$TRABALHO/sql.txt" 2>&1; then return 0; fi
+            sleep 5
+        done
+        echo "FAILED: $(tail -n 3 "$TRABALHO/sql.txt" | tr -s '\n' ' ')" >&2
+        return 1
+    }
+    EMP=$(echo "SELECT MIN(CODIG1) FROM SOAK_FILA WHERE CODGRU = '2';" |
+        sql_quieto 1 "$P/VardelD.FDB" >/dev/null; awk 'NF==1 && $1 ~ /^[0-9]+$/ {print $1}' "$TRABALHO/sql.txt")
+    sql_quieto 3 "$P/VardelN.FDB" <<SQL || falhou=1
+ALTER TABLE KVTEMP ADD CONSTRAINT CK_SOAK_RECUSA CHECK (NOMINT IS NULL OR NOMINT <> 'RECUSADA PELO SOAK');
+COMMIT;
+SQL
+    sql_quieto 1 "$P/VardelD.FDB" <<SQL || falhou=1
+UPDATE KVTEMP SET NOMINT = 'RECUSADA PELO SOAK' WHERE CODEMP = '$EMP';
+INSERT INTO KVWNET (CODGRU, SUBGRU, CODIG1) VALUES ('2', 'EMP', '$EMP');
+COMMIT;
+SQL
+    # The second process starts between two runs: its start reads the payroll database.
+    espera_quieto
+    antes1=$(execucoes)
+    "$AGENTE" --service /W --folder "$P" >"$TRABALHO/saida2.txt" 2>"$TRABALHO/progresso2.txt" &
+    PID2=$!
+    for _ in $(seq 120); do
+        grep -q '^Próxima atualização' "$TRABALHO/progresso2.txt" && break
+        sleep 0.5
+    done
+    inicio=$(date +%s)
+    echo "company $EMP refused by the portal for good; second kvnetw8 --service (pid $PID2) on the same folder" \
+        "for $MINUTOS_OCUPADA minutes"
+    while (($(date +%s) < inicio + MINUTOS_OCUPADA * 60)); do
+        kill -0 "$PID2" 2>/dev/null || { echo "FAILED: the second instance ended by itself" >&2; falhou=1; break; }
+        sleep 1
+    done
+    kill -TERM "$PID2"
+    rc2=0
+    wait "$PID2" || rc2=$?
+    PID2=""
+    saida1=$(tail -n +$((antes1 + 1)) "$TRABALHO/saida.txt")
+    saida2=$(cat "$TRABALHO/saida2.txt")
+    todas=$(printf '%s\n%s\n' "$saida1" "$saida2" | grep -a . || true)
+    recusadas=$(grep -ac '^Falha na última Atualização - .* recusados$' <<<"$todas" || true)
+    naoiniciadas=$(grep -ac '^Atualização não iniciada: outra atualização em andamento nesta pasta$' <<<"$todas" || true)
+    outras=$(grep -avc -e '^Falha na última Atualização - .* recusados$' \
+        -e '^Atualização não iniciada: outra atualização em andamento nesta pasta$' <<<"$todas" || true)
+    # Runs of the journal, oldest first: start and end in seconds of the day, id.
+    sobrepostas=$(tr -d '\r' <"$P/KvNETw8-historico.log" | awk -F '\t' '
+        function s(t) { split(substr(t, 12), h, ":"); return h[1] * 3600 + h[2] * 60 + h[3] }
+        $3 == "INICIO" { ini[$2] = s($1); ordem[++n] = $2 }
+        $3 == "FIM" { fim[$2] = s($1) }
+        END { for (i = 2; i <= n; i++) if (ini[ordem[i]] < fim[ordem[i - 1]]) c++; print c + 0 }')
+    ocupadas=$(grep -ac $'\tOCUPADA\t' "$P/KvNETw8-historico.log" || true)
+    ocupada="lasting refusal with a second instance: $recusadas runs ended with the refusal, $naoiniciadas not started"
+    ocupada+=" (journal: $ocupadas OCUPADA lines, $sobrepostas overlapping runs), $outras other outcome lines, second instance exit $rc2"
+    echo "$ocupada"
+    ((recusadas >= MINUTOS_OCUPADA - 1)) || { echo "FAILED: scheduled runs stopped under the refusal"; falhou=1; }
+    ((naoiniciadas >= MINUTOS_OCUPADA - 1 && ocupadas >= naoiniciadas)) ||
+        { echo "FAILED: the second instance's minutes were not reported as not started"; falhou=1; }
+    ((sobrepostas == 0 && outras == 0 && rc2 == 0)) || falhou=1
+fi
+
 kill -TERM "$PID"
 rc=0
 wait "$PID" || rc=$?
@@ -290,4 +372,4 @@ if ((falhou)); then
     echo "FAILED" >&2
     exit 1
 fi
-echo "OK: $n runs all \"Atualização OK\"; every batch queued and read; memory and handles flat${pausa:+; $pausa}"
+echo "OK: $n runs all \"Atualização OK\"; every batch queued and read; memory and handles flat${pausa:+; $pausa}${ocupada:+; $ocupada}"

@@ -58,6 +58,9 @@ struct ExportContext {
     int QtdeAlterados = 0;
     int QtdeIncluidos = 0;
     int QtdeLidos = 0;
+    // Queue rows handled: each one left the queue or was kept after its handling. Less than
+    // QtdeLidos when the run was cancelled (the rest waits for the next run).
+    int QtdeTratados = 0;
     int Quant1 = 0;
     int Quant2 = 0;
 

@@ -117,11 +117,13 @@ void Exportacao::TrataLinha(const std::function<void()>& trata, bool sempreExclu
 
 void Exportacao::ExcluiDaFila() {
     Fila().Delete();
+    ++ctx.QtdeTratados;
     Commits.PontoDeGrupo();
 }
 
 void Exportacao::MantemNaFila() {
     Fila().Next();
+    ++ctx.QtdeTratados;
     Commits.PontoDeGrupo();
 }
 

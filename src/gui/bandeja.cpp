@@ -51,6 +51,9 @@ QIcon Desenha(EstadoBandeja estado) {
         case EstadoBandeja::Falha:
             cor = QColor(220, 0, 0);
             break;
+        case EstadoBandeja::Cancelada:  // neither the green of a run that went well nor red
+            cor = QColor(110, 110, 110);
+            break;
         case EstadoBandeja::SemHistorico:
             break;
     }
@@ -79,42 +82,32 @@ QIcon Desenha(EstadoBandeja estado) {
             g.drawLine(QPointF(24.5, 20.5), QPointF(24.5, 25.5));
             g.drawPoint(QPointF(24.5, 28.5));
             break;
+        case EstadoBandeja::Cancelada:  // two bars: stopped
+            g.drawLine(QPointF(22.5, 21), QPointF(22.5, 28));
+            g.drawLine(QPointF(26.5, 21), QPointF(26.5, 28));
+            break;
         case EstadoBandeja::SemHistorico:
             break;
     }
     return QIcon(p);
 }
 
-// A long database message would make a tooltip of many lines.
-std::string Curto(std::string s, std::size_t n) {
-    if (s.size() > n) s = s.substr(0, n - 3) + "...";
-    return s;
-}
-
 }  // namespace
 
 const QIcon& Bandeja::Icone(EstadoBandeja estado) {
-    static const std::array<QIcon, 4> icones{
+    static const std::array<QIcon, 5> icones{
         Desenha(EstadoBandeja::SemHistorico), Desenha(EstadoBandeja::OK),
-        Desenha(EstadoBandeja::Executando), Desenha(EstadoBandeja::Falha)};
+        Desenha(EstadoBandeja::Executando), Desenha(EstadoBandeja::Falha),
+        Desenha(EstadoBandeja::Cancelada)};
     return icones[static_cast<std::size_t>(estado)];
 }
 
 Bandeja::Bandeja(JanelaPrincipal& janela, Agente& agente, QSystemTrayIcon* icone)
-    : janela_(janela), agente_(agente), modelo_(agente.Janela), icone_(icone) {
-    // Where the last runs left the agent, from the journal: a run of another process that is
-    // still going is not this program's state.
-    const auto historico = LeHistorico(modelo_.PastaPrograma, 50);
-    for (auto it = historico.rbegin(); it != historico.rend(); ++it)
-        if (it->Terminada()) {
-            ultima_ = *it;
-            break;
-        }
-    if (ultima_) {
-        ultimaFalhou_ = ultima_->Falhou();
-        estado_ = ultimaFalhou_ ? EstadoBandeja::Falha : EstadoBandeja::OK;
-    }
-
+    : janela_(janela),
+      agente_(agente),
+      modelo_(agente.Janela),
+      situacao_(agente.Situacao),
+      icone_(icone) {
     menu_ = new QMenu(&janela_);
     menu_->setObjectName("MnBandeja");
     atualizar_ = menu_->addAction("Atualizar");
@@ -132,15 +125,18 @@ Bandeja::Bandeja(JanelaPrincipal& janela, Agente& agente, QSystemTrayIcon* icone
 
     avisoAnterior_ = std::exchange(agente_.Diario.Aviso,
                                    [this](const std::string& texto) { AvisoDoDiario(texto); });
+    situacao_.AoMudar = [this] { Agenda(); };
+    situacao_.AoNotificar = [this](const Balao& b) { NaInterface([this, b] { Notifica(b); }); };
     agente_.Atualizacao.Eventos.Observa(this);
     modelo_.Observa(this);
-    if (agente_.Atualizacao.Eventos.EmAndamento()) estado_ = EstadoBandeja::Executando;
     Aplica();
 }
 
 Bandeja::~Bandeja() {
     modelo_.DeixaDeObservar(this);
     agente_.Atualizacao.Eventos.DeixaDeObservar(this);
+    situacao_.AoMudar = nullptr;
+    situacao_.AoNotificar = nullptr;
     agente_.Diario.Aviso = std::move(avisoAnterior_);
 }
 
@@ -168,68 +164,24 @@ void Bandeja::Agenda() {
         Qt::QueuedConnection);
 }
 
-void Bandeja::InicioAtualizacao(const ExecucaoRegistrada&) {
-    {
-        std::lock_guard lock(mutex_);
-        grupo_.clear();
-        nome_.clear();
-        linha_.clear();
-        subLinha_.clear();
-    }
+void Bandeja::FimAtualizacao(const ExecucaoRegistrada&) {
+    // The journal holds the run now.
     NaInterface([this] {
-        estado_ = EstadoBandeja::Executando;
-        Aplica();
+        if (PaginaHistorico* pagina = janela_.Historico()) pagina->Recarrega();
     });
 }
 
-void Bandeja::FimAtualizacao(const ExecucaoRegistrada& execucao) {
-    NaInterface([this, execucao] { Concluida(execucao); });
-}
-
 void Bandeja::ControleAlterado(const EstadoControle& e) {
-    const std::string& n = e.Nome;
-    std::string* campo = n == "LbMensagem" ? &grupo_
-                         : n == "LbNome1"  ? &nome_
-                         : n == "LbQuant1" ? &linha_
-                         : n == "LbQuant2" ? &subLinha_
-                                           : nullptr;
-    if (campo != nullptr) {
-        {
-            std::lock_guard lock(mutex_);
-            *campo = e.Texto;
-        }
-        Agenda();
-    } else if (n == "LbDataProxAtu" || n == "LbHoraProxAtu" || n == "BtAtualizar") {
-        Agenda();
-    }
+    // The menu's "Atualizar" follows the button.
+    if (e.Nome == "BtAtualizar") Agenda();
 }
 
-void Bandeja::Concluida(const ExecucaoRegistrada& execucao) {
-    ultima_ = execucao;
-    const bool falhou = execucao.Falhou();
-    estado_ = falhou ? EstadoBandeja::Falha : EstadoBandeja::OK;
-    Aplica();
-    // One balloon per change: a failure after a run that ended well (or the first run of all),
-    // and the first run that ends well again; none for a failure that repeats.
-    if (falhou != ultimaFalhou_) {
-        std::string texto = ResumoExecucao(execucao);
-        if (falhou) {
-            if (!execucao.Falhas.empty())
-                texto += "\n" + Curto(TextoOcorrencia(execucao.Falhas.front()), 200);
-            Notifica(ParaQt(cp1252("Falha na última Atualização")), ParaQt(texto), true);
-        } else {
-            Notifica(ParaQt(cp1252("Atualização OK")),
-                     ParaQt(cp1252("As atualizações voltaram a funcionar.\n") + texto), false);
-        }
-    }
-    ultimaFalhou_ = falhou;
-    if (PaginaHistorico* pagina = janela_.Historico()) pagina->Concluida(execucao);
-}
-
-void Bandeja::Notifica(const QString& titulo, const QString& texto, bool falha) {
+void Bandeja::Notifica(const Balao& b) {
+    const QString titulo = ParaQt(b.Titulo), texto = ParaQt(b.Texto);
     if (icone_ != nullptr && QSystemTrayIcon::supportsMessages())
-        icone_->showMessage(
-            titulo, texto, falha ? QSystemTrayIcon::Critical : QSystemTrayIcon::Information, 20000);
+        icone_->showMessage(titulo, texto,
+                            b.Falha ? QSystemTrayIcon::Critical : QSystemTrayIcon::Information,
+                            20000);
     emit Notificado(titulo, texto);
 }
 
@@ -243,38 +195,8 @@ void Bandeja::AvisoDoDiario(const std::string& texto) {
 }
 
 void Bandeja::Aplica() {
-    std::string estado;
-    switch (estado_) {
-        case EstadoBandeja::Executando: {
-            std::lock_guard lock(mutex_);
-            estado = cp1252("Atualização em andamento");
-            // The group, what it handles (subgroup, employee, company) and the row.
-            if (!grupo_.empty()) {
-                estado += ": " + grupo_;
-                if (!nome_.empty()) estado += " - " + Curto(nome_, 60);
-                const std::string& linha = subLinha_.empty() ? linha_ : subLinha_;
-                if (!linha.empty()) estado += ", registro " + linha;
-            }
-            break;
-        }
-        case EstadoBandeja::OK:
-        case EstadoBandeja::Falha:
-            estado = cp1252("Última atualização: ") + ultima_->Inicio.DataCurta() + " " +
-                     ultima_->Inicio.HoraCompleta().substr(0, 5) + " - " + ResumoExecucao(*ultima_);
-            if (estado_ == EstadoBandeja::Falha && !ultima_->Falhas.empty())
-                estado += "\n" + Curto(TextoOcorrencia(ultima_->Falhas.front()), 120);
-            break;
-        case EstadoBandeja::SemHistorico:
-            estado = cp1252("Nenhuma atualização registrada");
-            break;
-    }
-    std::string dica = std::string(Tkvfini::DicaBandeja) + "\n" + estado;
-    std::string proxima = modelo_.LbDataProxAtu.Caption();
-    const std::string hora = modelo_.LbHoraProxAtu.Caption();
-    if (!hora.empty()) proxima += " " + hora;
-    if (!proxima.empty()) dica += cp1252("\nPróxima atualização: ") + proxima;
-    dica_ = ParaQt(dica);
-
+    estado_ = situacao_.Estado();
+    dica_ = ParaQt(situacao_.Dica());
     atualizar_->setEnabled(modelo_.BtAtualizar.Enabled());
     if (icone_ != nullptr) {
         icone_->setIcon(Icone(estado_));

@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include "gui/bandeja.h"
+#include "gui/executor_qt.h"
 #include "gui/lampada.h"
 #include "gui/pagina_historico.h"
 #include "gui/texto_qt.h"
@@ -66,7 +67,7 @@ JanelaPrincipal::JanelaPrincipal(Tkvfini& modelo, QWidget* parent)
     Pagina->addTab(MontaArquivos(), "Arquivos");
     Pagina->addTab(MontaProgramacao(), QString::fromUtf8("Programação"));
     Pagina->addTab(MontaProgresso(), "Progresso");
-    historico_ = new PaginaHistorico(modelo_.PastaPrograma, resumoUltima_);
+    historico_ = new PaginaHistorico(modelo_.PastaPrograma);
     Pagina->addTab(historico_, QString::fromUtf8("Histórico"));
     geral->addWidget(Pagina, 1);
     geral->addWidget(MontaRodape());
@@ -81,6 +82,17 @@ JanelaPrincipal::JanelaPrincipal(Tkvfini& modelo, QWidget* parent)
     });
 
     MontaBandeja();
+    // A payroll server that does not answer must not stop the window: the activation opens
+    // the payroll database on a thread of its own, the clock and the timer go on meanwhile.
+    executorAtivacao_ = new ExecutorQt(this);
+    modelo_.ExecutaBancosAtivacao = [this](std::function<void()> trabalho,
+                                           std::function<void()> conclusao) {
+        executorAtivacao_->Executa(std::move(trabalho), std::move(conclusao));
+    };
+    // The warning line: what a run nobody started, or one that could not start, had to say.
+    QLabel* aviso = Rot(modelo_.LbAviso);
+    aviso->setWordWrap(false);
+    statusBar()->addWidget(aviso, 1);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
@@ -105,6 +117,9 @@ JanelaPrincipal::JanelaPrincipal(Tkvfini& modelo, QWidget* parent)
 JanelaPrincipal::~JanelaPrincipal() {
     qApp->removeEventFilter(this);
     modelo_.DeixaDeObservar(this);
+    modelo_.ExecutaBancosAtivacao = nullptr;
+    // The steps still running end here, before the window's objects go.
+    delete executorAtivacao_;
 }
 
 // ---- building ----
@@ -174,12 +189,11 @@ QWidget* JanelaPrincipal::MontaPrincipal() {
     };
     QGroupBox* ultima = execucao("Última atualização", modelo_.LbDataUltAtu, modelo_.LbHoraUltAtu,
                                  modelo_.LbDiaSemUltAtu);
-    // The outcome of the last run, from the run journal (PaginaHistorico keeps it).
-    resumoUltima_ = Texto("");
-    resumoUltima_->setObjectName("LbResultadoUltAtu");
-    resumoUltima_->setWordWrap(true);
-    Fonte(resumoUltima_, 0, true);
-    ultima->layout()->addWidget(resumoUltima_);
+    // The outcome of the last run, from the run journal.
+    QLabel* resultado = Rot(modelo_.LbResultadoUltAtu);
+    resultado->setWordWrap(true);
+    Fonte(resultado, 0, true);
+    ultima->layout()->addWidget(resultado);
     grade->addWidget(ultima, 1, 0);
     grade->addWidget(execucao("Próxima atualização", modelo_.LbDataProxAtu, modelo_.LbHoraProxAtu,
                               modelo_.LbDiaSemProxAtu),

@@ -16,6 +16,7 @@ class QTimer;
 
 namespace kv {
 
+class ExecutorQt;
 class PaginaHistorico;
 
 class JanelaPrincipal : public QMainWindow, public ObservadorJanela {
@@ -88,6 +89,8 @@ class JanelaPrincipal : public QMainWindow, public ObservadorJanela {
     void NaJanela(F&& f);
 
     Tkvfini& modelo_;
+    // The activation's database steps, on a thread of their own.
+    ExecutorQt* executorAtivacao_ = nullptr;
     std::map<std::string, QWidget*> widgets_;
     QTabWidget* Pagina = nullptr;
     QTimer* Timer1 = nullptr;
@@ -95,9 +98,8 @@ class JanelaPrincipal : public QMainWindow, public ObservadorJanela {
     // Not activated since it was first shown, or since it was hidden or minimised.
     bool ativacaoPendente_ = true;
     bool fechando_ = false;
-    // The run journal: the "Histórico" page and the last run's outcome on "Principal".
+    // The run journal: the "Histórico" page.
     PaginaHistorico* historico_ = nullptr;
-    QLabel* resumoUltima_ = nullptr;
 };
 
 }  // namespace kv

@@ -20,15 +20,16 @@ QString Numero(int n) {
     return QString::number(n);
 }
 
-// The counts of a run that never wrote its end are not known.
+// The counts of a run that never wrote its end are not known; one that never started has none.
 bool TemContagem(const ExecucaoRegistrada& e) {
-    return e.desfecho != Desfecho::EmAndamento && e.desfecho != Desfecho::Interrompida;
+    return e.desfecho != Desfecho::EmAndamento && e.desfecho != Desfecho::Interrompida &&
+           e.desfecho != Desfecho::PastaOcupada;
 }
 
 }  // namespace
 
-PaginaHistorico::PaginaHistorico(std::string pastaPrograma, QLabel* resumo, QWidget* parent)
-    : QWidget(parent), pasta_(std::move(pastaPrograma)), resumo_(resumo) {
+PaginaHistorico::PaginaHistorico(std::string pastaPrograma, QWidget* parent)
+    : QWidget(parent), pasta_(std::move(pastaPrograma)) {
     setObjectName("PgHistorico");
     auto* geral = new QVBoxLayout(this);
 
@@ -90,7 +91,10 @@ void PaginaHistorico::Recarrega() {
         item->setText(Resultado, ParaQt(TextoDesfecho(e.desfecho)));
         item->setForeground(Resultado, ParaQColor(CorExecucao(e)));
         if (TemContagem(e)) {
-            item->setText(Registros, Numero(e.Lidos));
+            // A cancelled run handled part of what it selected.
+            item->setText(Registros, e.desfecho == Desfecho::Cancelada && e.Tratados >= 0
+                                         ? Numero(e.Tratados) + " de " + Numero(e.Lidos)
+                                         : Numero(e.Lidos));
             item->setText(Inc, Numero(e.Incluidos));
             item->setText(Alt, Numero(e.Alterados));
             item->setText(Recusados, Numero(e.Recusados));
@@ -103,30 +107,11 @@ void PaginaHistorico::Recarrega() {
     }
     if (atual != nullptr) lista_->setCurrentItem(atual);
     MostraDetalhes();
-
-    for (const auto& e : execucoes_)
-        if (e.Terminada()) {
-            MostraResumo(e);
-            break;
-        }
-}
-
-void PaginaHistorico::Concluida(const ExecucaoRegistrada& execucao) {
-    Recarrega();
-    MostraResumo(execucao);
 }
 
 void PaginaHistorico::Avisa(const QString& texto) {
     aviso_->setText(texto);
     aviso_->show();
-}
-
-void PaginaHistorico::MostraResumo(const ExecucaoRegistrada& e) {
-    if (resumo_ == nullptr) return;
-    resumo_->setText(ParaQt(ResumoExecucao(e)));
-    QPalette p = resumo_->palette();
-    p.setColor(QPalette::WindowText, ParaQColor(CorExecucao(e)));
-    resumo_->setPalette(p);
 }
 
 void PaginaHistorico::MostraDetalhes() {
@@ -141,7 +126,14 @@ void PaginaHistorico::MostraDetalhes() {
                         e.Inicio.HoraCompleta() + " (" + TextoGatilho(e.gatilho);
     if (!e.Modo.empty()) texto += ", modo " + e.Modo;
     texto += ")\n" + ResumoExecucao(e) + "\n";
-    if (e.desfecho == Desfecho::Cancelada) texto += cp1252("Cancelada antes do fim.\n");
+    if (e.desfecho == Desfecho::Cancelada)
+        texto += cp1252(
+            "Cancelada antes do fim: os registros não tratados ficaram na fila para a próxima "
+            "atualização.\n");
+    if (e.desfecho == Desfecho::PastaOcupada)
+        texto += cp1252(
+            "Não iniciada: outra atualização desta pasta estava em andamento (a janela ou o "
+            "--service); a próxima atualização programada tenta de novo.\n");
     if (e.desfecho == Desfecho::CanceladaAntes)
         texto += cp1252(
             "Parada pedida antes da exportação: nada foi exportado e a fila espera a "
@@ -161,6 +153,11 @@ void PaginaHistorico::MostraDetalhes() {
         texto += "Nenhuma falha registrada.";
     } else {
         for (const auto& f : e.Falhas) texto += TextoOcorrencia(f) + "\n";
+    }
+    // Messages of a run nobody started by hand, which no dialog showed.
+    if (!e.Avisos.empty()) {
+        texto += "\n\nMensagens:\n";
+        for (const auto& a : e.Avisos) texto += a + "\n";
     }
     detalhes_->setPlainText(ParaQt(texto));
 }

@@ -1,5 +1,5 @@
 // The "Histórico" page: the last runs from the run journal, newest first; selecting one shows
-// its failure lines. It also keeps the outcome of the last run on the "Principal" page.
+// its failure lines.
 #pragma once
 
 #include <QWidget>
@@ -18,8 +18,7 @@ class PaginaHistorico : public QWidget {
     Q_OBJECT
 
   public:
-    // `resumo`: the label of the "Principal" page that shows the last run's outcome.
-    PaginaHistorico(std::string pastaPrograma, QLabel* resumo, QWidget* parent = nullptr);
+    explicit PaginaHistorico(std::string pastaPrograma, QWidget* parent = nullptr);
 
     // Columns of the list.
     enum Coluna { Data, Origem, Resultado, Registros, Inc, Alt, Recusados, Duracao, Colunas };
@@ -33,9 +32,6 @@ class PaginaHistorico : public QWidget {
   public slots:
     // Reads the journal again.
     void Recarrega();
-    // A run of this program has ended: the journal is read again, and the "Principal" page
-    // shows this run even when the journal could not be written.
-    void Concluida(const kv::ExecucaoRegistrada& execucao);
     // A warning about the journal itself, kept in view on the page.
     void Avisa(const QString& texto);
 
@@ -44,10 +40,8 @@ class PaginaHistorico : public QWidget {
 
   private:
     void MostraDetalhes();
-    void MostraResumo(const ExecucaoRegistrada& e);
 
     std::string pasta_;
-    QLabel* resumo_;
     QLabel* aviso_;
     QTreeWidget* lista_;
     QPlainTextEdit* detalhes_;

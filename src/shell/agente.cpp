@@ -13,18 +13,24 @@ PainelExportacao Painel(Tkvfini& j) {
 
 Agente::Agente(Relogio& relogio, Mensagens& mensagens, std::string pastaPrograma, std::string modo)
     : Janela(relogio, mensagens, std::move(pastaPrograma), std::move(modo)),
-      Conexoes(Janela, Contexto),
+      ApresentadorExecucao(Janela),
+      MensagensExecucao(ApresentadorExecucao),
+      Conexoes(Janela, Contexto, MensagensExecucao),
       Export(Contexto, Painel(Janela),
              {Conexoes.Kvmdad, Conexoes.KvmNet, Conexoes.KvmCad, Conexoes.KvmMov, Conexoes.KvmTab},
-             mensagens),
+             MensagensExecucao),
       Grupos(Export),
       Atualizacao(Janela, Conexoes, Export),
       Agenda(Janela),
-      Diario(Janela.PastaPrograma, relogio) {
+      Diario(Janela.PastaPrograma, relogio),
+      Situacao(Janela, Atualizacao.Eventos) {
+    ApresentadorExecucao.Atualizacao = &Atualizacao;
     Agenda.IniciaAtualizacao = [this] { Atualizacao.Atualiza_NET(true); };
     Janela.Passos.Botoes["BtAtualizar"] = [this] { Atualizacao.BtAtualizarClick(); };
     Janela.Passos.Botoes["BtCancelar"] = [this] { Atualizacao.BtCancelarClick(); };
-    Janela.Passos.PedeParada = [this] { Atualizacao.PedeParada(); };
+    Janela.Passos.PedeParada = [this] { Atualizacao.PedeParadaDaJanela(); };
+    Janela.Passos.TiqueAtualizacao = [this] { Atualizacao.AcompanhaCancelamento(); };
+    Janela.Passos.UltimaExecucao = [this] { Situacao.LeUltima(); };
     Janela.Passos.Checa_Nome_ArqNet = [this] { Conexoes.Checa_Nome_ArqNet(); };
     Janela.Passos.inicializa_EXPWEBFolhas = [this] { Atualizacao.inicializa_EXPWEBFolhas(); };
 
@@ -38,6 +44,7 @@ Agente::Agente(Relogio& relogio, Mensagens& mensagens, std::string pastaPrograma
 }
 
 Agente::~Agente() {
+    Janela.Passos.UltimaExecucao = nullptr;
     Atualizacao.Eventos.DeixaDeObservar(&Diario);
 }
 

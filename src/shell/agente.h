@@ -14,6 +14,7 @@
 #include "shell/diario.h"
 #include "shell/kvuini.h"
 #include "shell/programacao.h"
+#include "shell/situacao.h"
 
 namespace kv {
 
@@ -25,6 +26,10 @@ class Agente {
     Agente& operator=(const Agente&) = delete;
 
     Tkvfini Janela;
+    // The messages of the data modules and the export: the window's, but never a dialog
+    // during a run nobody started by hand.
+    ApresentadorDaExecucao ApresentadorExecucao;
+    Mensagens MensagensExecucao;
     ExportContext Contexto;
     ConexoesAgente Conexoes;
     Exportacao Export;
@@ -33,6 +38,8 @@ class Agente {
     AgendaSemanal Agenda;
     // The run journal of the program folder.
     DiarioExecucoes Diario;
+    // What the window and the tray tell of the last run and the one going on.
+    SituacaoAgente Situacao;
 };
 
 }  // namespace kv

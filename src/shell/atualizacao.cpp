@@ -28,8 +28,12 @@ const std::string& TextoFalha() {
 
 const std::string& TextoResultado(ResultadoAtualizacao r) {
     static const std::string cancelada = cp1252("Atualização cancelada");
+    static const std::string naoIniciada =
+        cp1252("Atualização não iniciada: ") + TextoPastaOcupada();
     static const std::string nenhum;
     switch (r) {
+        case ResultadoAtualizacao::PastaOcupada:
+            return naoIniciada;
         case ResultadoAtualizacao::OK:
             return TextoOK();
         case ResultadoAtualizacao::Falha:
@@ -67,6 +71,42 @@ void AtualizacaoNet::DefineSimulacao(bool simulacao) {
 
 void AtualizacaoNet::BtCancelarClick() {
     exportacao_.ctx.Cancelado = true;
+    MostraCancelamento();
+}
+
+void AtualizacaoNet::PedeParadaDaJanela() {
+    PedeParada();
+    MostraCancelamento();
+}
+
+void AtualizacaoNet::MostraCancelamento() {
+    if (!janela_.Executando || cancelando_) return;
+    cancelando_ = true;
+    janela_.BtCancelar.SetEnabled(false);
+    janela_.LbStatus2.SetCaption(TextoCancelamento());
+    janela_.LbStatus2.SetColor(cores::Preto);
+    Eventos.Cancelamento();
+}
+
+void AtualizacaoNet::AcompanhaCancelamento() {
+    if (cancelando_ && janela_.Executando) janela_.LbStatus2.SetCaption(TextoCancelamento());
+}
+
+std::string AtualizacaoNet::TextoCancelamento() const {
+    const std::string inicio = cp1252("Cancelando a atualização: ");
+    const auto espera = ConsultaEspera ? ConsultaEspera() : std::nullopt;
+    if (!espera) return inicio + cp1252("ela termina depois do registro em andamento");
+    struct NomeBanco {
+        const char* Banco;
+        const char* Texto;  // UTF-8 source text
+    };
+    static constexpr NomeBanco Nomes[] = {{"VardelN", "o servidor do portal"},
+                                          {"VardelD", "o banco de dados da folha"},
+                                          {"VardelP", "o banco de parâmetros da folha"}};
+    std::string banco = espera->Banco;
+    for (const auto& n : Nomes)
+        if (espera->Banco == n.Banco) banco = cp1252(n.Texto);
+    return inicio + "aguardando " + banco + " desde " + espera->Desde.HoraCompleta().substr(0, 5);
 }
 
 void AtualizacaoNet::PedeParada() {
@@ -77,11 +117,53 @@ void AtualizacaoNet::PedeParada() {
 
 void AtualizacaoNet::Atualiza_NET(bool agendada) {
     if (janela_.Executando || janela_.ParadaPedida) return;
-    Inicia();
-    Eventos.Inicio(janela_.relogio.Agora(), agendada, janela_.ModoExecucao);
+    // The activation's database steps use the connections and the paths the run takes: it
+    // starts once they are over.
+    if (janela_.AtivandoBancos()) {
+        janela_.DepoisDaAtivacao([this, agendada] { Atualiza_NET(agendada); });
+        return;
+    }
+    // Two runs of one folder would drain the same queue at once (and, embedded, one of them
+    // could not even open the databases).
+    if (!travaPasta_.Toma(janela_.PastaPrograma)) {
+        NaoIniciada(agendada);
+        return;
+    }
+    try {
+        desatendida_ = agendada;
+        Inicia();
+        Eventos.Inicio(janela_.relogio.Agora(), agendada, janela_.ModoExecucao);
+    } catch (...) {
+        desatendida_ = false;
+        travaPasta_.Solta();
+        throw;
+    }
     auto apuracao = std::make_shared<Apuracao>();
     Executa([this, apuracao] { *apuracao = Trabalha(); },
             [this, agendada, apuracao] { Conclui(agendada, *apuracao); });
+}
+
+bool AtualizacaoNet::NaoIniciaSeOcupada(bool agendada) {
+    if (!TravaPasta::Tomada(janela_.PastaPrograma)) return false;
+    NaoIniciada(agendada);
+    return true;
+}
+
+void AtualizacaoNet::NaoIniciada(bool agendada) {
+    resultado_ = ResultadoAtualizacao::PastaOcupada;
+    erro_.clear();
+    Eventos.NaoIniciada(janela_.relogio.Agora(), agendada, janela_.ModoExecucao);
+    Mensagem(agendada, TextoResultado(resultado_));
+    // The next scheduled minute tries again.
+    if (janela_.Passos.Checa_Proxima_Atualizacao) janela_.Passos.Checa_Proxima_Atualizacao();
+    if (AoConcluir) AoConcluir();
+}
+
+void AtualizacaoNet::Mensagem(bool agendada, const std::string& texto) {
+    if (agendada)
+        janela_.MostraAviso(texto);
+    else
+        janela_.mensagens.Mostra_Mensagem(texto, "S");
 }
 
 void AtualizacaoNet::Inicia() {
@@ -91,6 +173,8 @@ void AtualizacaoNet::Inicia() {
     janela_.LbDiaSemUltAtu.SetCaption(NomeDiaSemana(agora.DiaSemana()));
     janela_.Repintar();
     janela_.Executando = true;
+    // A warning belongs to the run that gave it.
+    janela_.LbAviso.SetCaption({});
     janela_.SetPagina(Tkvfini::Progresso);
     // Locked from the first step to the last: leaving the window during the connections would
     // leave the run without anyone to conclude it.
@@ -103,10 +187,12 @@ void AtualizacaoNet::Inicia() {
     // Cleared when the run starts, before anything is opened: a stop or "Cancelar" from now
     // on belongs to this run, also while the databases open.
     exportacao_.ctx.Cancelado = false;
+    cancelando_ = false;
     if (janela_.ParadaPedida) exportacao_.ctx.Cancelado = true;
     // The counts and refusals of the last run go with it: a run that cannot open a database
     // must not report them as its own.
     exportacao_.ctx.QtdeLidos = 0;
+    exportacao_.ctx.QtdeTratados = 0;
     exportacao_.ctx.QtdeIncluidos = 0;
     exportacao_.ctx.QtdeAlterados = 0;
     exportacao_.Falhas.clear();
@@ -197,26 +283,31 @@ void AtualizacaoNet::Conclui(bool agendada, const Apuracao& apuracao) {
     janela_.Executando = false;
     Trava(false);
     Eventos.Fim(resultado_, erro_, exportacao_.ctx, apuracao.Recusas);
+    std::string falhaIni;
     try {
         // Only the stamp: the timetable as shown may hold edits not saved, and the file may
         // have been edited by hand during the run.
         // A dry run leaves it as it was.
         if (!simulacao_) janela_.Grava_ULT();
     } catch (const std::exception& e) {
-        janela_.mensagens.Mostra_Mensagem(
-            cp1252("Falha ao gravar o arquivo de configuração#") + e.what(), "S");
+        falhaIni = e.what();
     }
+    // Before any message: another process's run must not wait on the operator.
+    travaPasta_.Solta();
+    if (!falhaIni.empty())
+        Mensagem(agendada, cp1252("Falha ao gravar o arquivo de configuração#") + falhaIni);
     if (janela_.Passos.Checa_Proxima_Atualizacao) janela_.Passos.Checa_Proxima_Atualizacao();
     if (agendada) janela_.SetPagina(Tkvfini::Principal);
+    // Nobody waits on a run nobody started: these messages of a scheduled run go to the
+    // warning line, and the outcome is on the status line, the tray and in the journal.
     if (apuracao.Resultado == ResultadoAtualizacao::Recusas) {
-        janela_.mensagens.Mostra_Mensagem(std::to_string(apuracao.Recusas) +
-                                              " registro(s) recusado(s) ficaram na fila#" +
-                                              apuracao.PrimeiraRecusa,
-                                          "S");
+        Mensagem(agendada, std::to_string(apuracao.Recusas) +
+                               " registro(s) recusado(s) ficaram na fila#" +
+                               apuracao.PrimeiraRecusa);
     }
     if (apuracao.Resultado == ResultadoAtualizacao::Erro)
-        janela_.mensagens.Mostra_Mensagem(
-            cp1252("A atualização foi interrompida por um erro#") + apuracao.Erro, "S");
+        Mensagem(agendada, cp1252("A atualização foi interrompida por um erro#") + apuracao.Erro);
+    desatendida_ = false;
     if (AoConcluir) AoConcluir();
     // The program was asked to end while this run went on: it ends now that the run is over.
     if (janela_.SaidaPendente()) janela_.BtSaidaClick();
@@ -277,6 +368,7 @@ void AtualizacaoNet::Atualiza_Dados_Net() {
 
     exportacao_.Falhas.clear();
     ctx.QtdeLidos = 0;
+    ctx.QtdeTratados = 0;
     ctx.QtdeAlterados = 0;
     janela_.LbRegAlt.SetCaption("0");
     ctx.QtdeIncluidos = 0;
@@ -290,6 +382,25 @@ void AtualizacaoNet::Atualiza_Dados_Net() {
     });
 
     janela_.LbMensagem.SetCaption(std::to_string(ctx.QtdeLidos) + " Registros processados");
+}
+
+}  // namespace kv
+
+namespace kv {
+
+void ApresentadorDaExecucao::Apresenta(TipoDialogo tipo, const std::string& texto,
+                                       std::string& resposta) {
+    if (Atualizacao != nullptr && Atualizacao->Desatendida()) {
+        // Nobody is there to answer: the default answer stands.
+        const LinhasMensagem linhas = Divide_Mensagem(texto);
+        Atualizacao->Eventos.Aviso(linhas.Linha2.empty() ? linhas.Linha1
+                                                         : linhas.Linha1 + " - " + linhas.Linha2);
+        janela_.MostraAviso(texto);
+        return;
+    }
+    resposta = tipo == TipoDialogo::Confirmacao
+                   ? janela_.mensagens.Confirma_Mensagem(texto, resposta)
+                   : janela_.mensagens.Mostra_Mensagem(texto, resposta);
 }
 
 }  // namespace kv

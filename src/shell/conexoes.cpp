@@ -39,13 +39,17 @@ std::string NoPrograma(const std::string& pasta, const std::string& arquivo) {
 // The settings are read at every activation (Checa_Nome_ArqNet), once the program folder is
 // known.
 ConexoesAgente::ConexoesAgente(Tkvfini& janela, ExportContext& contexto)
-    : Kvmdad(janela.mensagens, Ajustes),
-      KvmNet(janela.mensagens, Ajustes),
-      KvmCad(Kvmdad, janela.mensagens),
-      KvmMov(Kvmdad, janela.mensagens),
-      KvmTab(Kvmdad, janela.mensagens),
+    : ConexoesAgente(janela, contexto, janela.mensagens) {}
+
+ConexoesAgente::ConexoesAgente(Tkvfini& janela, ExportContext& contexto, Mensagens& mensagens)
+    : Kvmdad(mensagens, Ajustes),
+      KvmNet(mensagens, Ajustes),
+      KvmCad(Kvmdad, mensagens),
+      KvmMov(Kvmdad, mensagens),
+      KvmTab(Kvmdad, mensagens),
       janela_(janela),
-      contexto_(contexto) {}
+      contexto_(contexto),
+      mensagens_(mensagens) {}
 
 void ConexoesAgente::FechaCursores() {
     Fecha_Cursores_Acessos(KvmCad, KvmMov, KvmTab, Kvmdad);
@@ -107,7 +111,7 @@ void ConexoesAgente::RecarregaAjustes() {
     Ajustes = AjustesLocais::Carrega(janela_.PastaPrograma);
     if (!avisosMostrados_ && !Ajustes.Avisos.empty()) {
         avisosMostrados_ = true;
-        for (const auto& aviso : Ajustes.Avisos) janela_.mensagens.Mostra_Mensagem(aviso, "S");
+        for (const auto& aviso : Ajustes.Avisos) mensagens_.Mostra_Mensagem(aviso, "S");
     }
 }
 

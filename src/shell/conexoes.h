@@ -18,8 +18,10 @@ class Tkvfini;
 
 class ConexoesAgente {
   public:
-    // PSSEMP and PSSFUN are written into `contexto`, where the export reads them.
+    // PSSEMP and PSSFUN are written into `contexto`, where the export reads them. The data
+    // modules show their messages through `mensagens` (the window's by default).
     ConexoesAgente(Tkvfini& janela, ExportContext& contexto);
+    ConexoesAgente(Tkvfini& janela, ExportContext& contexto, Mensagens& mensagens);
 
     // Open the connection and set its light: green when it opened, else yellow with the
     // reason as the light's tooltip and ConexoesOK := false.
@@ -58,6 +60,7 @@ class ConexoesAgente {
 
     Tkvfini& janela_;
     ExportContext& contexto_;
+    Mensagens& mensagens_;
     bool avisosMostrados_ = false;
 };
 

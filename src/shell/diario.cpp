@@ -116,6 +116,17 @@ void DiarioExecucoes::OcorrenciaAtualizacao(const ExecucaoRegistrada& execucao,
           ocorrencia.tipo != OcorrenciaExecucao::Tipo::Recusa);
 }
 
+void DiarioExecucoes::AvisoAtualizacao(const ExecucaoRegistrada& execucao,
+                                       const std::string& texto) {
+    std::lock_guard lock(mutex_);
+    Grava(LinhaAviso(Agora(), execucao.Id, texto), false);
+}
+
+void DiarioExecucoes::AtualizacaoNaoIniciada(const ExecucaoRegistrada& execucao) {
+    std::lock_guard lock(mutex_);
+    Grava(LinhaOcupada(execucao), true);
+}
+
 void DiarioExecucoes::FimAtualizacao(const ExecucaoRegistrada& execucao) {
     std::lock_guard lock(mutex_);
     Grava(LinhaFim(Agora(), execucao), true);

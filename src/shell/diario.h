@@ -36,6 +36,8 @@ class DiarioExecucoes : public ObservadorAtualizacao {
     void OcorrenciaAtualizacao(const ExecucaoRegistrada& execucao,
                                const OcorrenciaExecucao& ocorrencia) override;
     void FimAtualizacao(const ExecucaoRegistrada& execucao) override;
+    void AvisoAtualizacao(const ExecucaoRegistrada& execucao, const std::string& texto) override;
+    void AtualizacaoNaoIniciada(const ExecucaoRegistrada& execucao) override;
 
   private:
     // Appends one line; `duravel`: also to the disk, so that a power cut keeps it.

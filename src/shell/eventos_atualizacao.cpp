@@ -22,6 +22,8 @@ Desfecho DesfechoDe(ResultadoAtualizacao r, bool cancelada) {
             return Desfecho::Recusas;
         case ResultadoAtualizacao::Cancelada:
             return Desfecho::CanceladaAntes;
+        case ResultadoAtualizacao::PastaOcupada:
+            return Desfecho::PastaOcupada;
         case ResultadoAtualizacao::Erro:
         case ResultadoAtualizacao::Nenhum:
             break;
@@ -74,37 +76,76 @@ void EventosAtualizacao::ParaCada(F f) {
     for (auto* o : copia) f(*o, execucao);
 }
 
+ExecucaoRegistrada EventosAtualizacao::Nova(const DataHora& agora, bool agendada,
+                                            const std::string& modo) {
+    ExecucaoRegistrada e;
+    char id[64];
+    std::snprintf(id, sizeof id, "%04d%02d%02d-%02d%02d%02d-%ld-%u", agora.Ano % 10000,
+                  agora.Mes % 100, agora.Dia % 100, agora.Hora % 100, agora.Minuto % 100,
+                  agora.Segundo % 100, MarcaExecucao::Processo(), ++sequencia_);
+    e.Id = id;
+    e.Inicio = agora;
+    e.Modo = modo;
+    switch (origem_) {
+        case OrigemAtualizacao::Run:
+            e.gatilho = Gatilho::Run;
+            break;
+        case OrigemAtualizacao::Servico:
+            e.gatilho = Gatilho::Servico;
+            break;
+        case OrigemAtualizacao::Resync:
+            e.gatilho = Gatilho::Resync;
+            break;
+        case OrigemAtualizacao::Janela:
+            e.gatilho = agendada ? Gatilho::Programacao : Gatilho::Operador;
+            break;
+    }
+    return e;
+}
+
 void EventosAtualizacao::Inicio(const DataHora& agora, bool agendada, const std::string& modo) {
     {
         std::lock_guard lock(mutex_);
-        ExecucaoRegistrada e;
-        char id[64];
-        std::snprintf(id, sizeof id, "%04d%02d%02d-%02d%02d%02d-%ld-%u", agora.Ano % 10000,
-                      agora.Mes % 100, agora.Dia % 100, agora.Hora % 100, agora.Minuto % 100,
-                      agora.Segundo % 100, MarcaExecucao::Processo(), ++sequencia_);
-        e.Id = id;
-        e.Inicio = agora;
-        e.Modo = modo;
-        switch (origem_) {
-            case OrigemAtualizacao::Run:
-                e.gatilho = Gatilho::Run;
-                break;
-            case OrigemAtualizacao::Servico:
-                e.gatilho = Gatilho::Servico;
-                break;
-            case OrigemAtualizacao::Resync:
-                e.gatilho = Gatilho::Resync;
-                break;
-            case OrigemAtualizacao::Janela:
-                e.gatilho = agendada ? Gatilho::Programacao : Gatilho::Operador;
-                break;
-        }
-        execucao_ = std::move(e);
+        execucao_ = Nova(agora, agendada, modo);
         inicio_ = std::chrono::steady_clock::now();
         luzes_.clear();
         emAndamento_ = true;
     }
     ParaCada([](ObservadorAtualizacao& o, const ExecucaoRegistrada& e) { o.InicioAtualizacao(e); });
+}
+
+void EventosAtualizacao::NaoIniciada(const DataHora& agora, bool agendada,
+                                     const std::string& modo) {
+    std::vector<ObservadorAtualizacao*> copia;
+    ExecucaoRegistrada e;
+    {
+        std::lock_guard lock(mutex_);
+        e = Nova(agora, agendada, modo);
+        e.desfecho = Desfecho::PastaOcupada;
+        copia = observadores_;
+    }
+    for (auto* o : copia) o->AtualizacaoNaoIniciada(e);
+}
+
+void EventosAtualizacao::Cancelamento() {
+    {
+        std::lock_guard lock(mutex_);
+        if (!emAndamento_) return;
+    }
+    ParaCada([](ObservadorAtualizacao& o, const ExecucaoRegistrada& e) {
+        o.CancelamentoAtualizacao(e);
+    });
+}
+
+void EventosAtualizacao::Aviso(const std::string& texto) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!emAndamento_) return;
+        execucao_.Avisos.push_back(texto);
+    }
+    ParaCada([&texto](ObservadorAtualizacao& o, const ExecucaoRegistrada& e) {
+        o.AvisoAtualizacao(e, texto);
+    });
 }
 
 void EventosAtualizacao::Grupo(const std::string& codigo, int linhas) {
@@ -143,6 +184,7 @@ void EventosAtualizacao::Fim(ResultadoAtualizacao resultado, const std::string& 
                                           std::chrono::steady_clock::now() - inicio_)
                                           .count());
         e.Lidos = ctx.QtdeLidos;
+        e.Tratados = ctx.QtdeTratados;
         e.Incluidos = ctx.QtdeIncluidos;
         e.Alterados = ctx.QtdeAlterados;
         e.Recusados = static_cast<int>(recusados);

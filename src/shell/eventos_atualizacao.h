@@ -27,6 +27,14 @@ class ObservadorAtualizacao {
     virtual void OcorrenciaAtualizacao(const ExecucaoRegistrada& /*execucao*/,
                                        const OcorrenciaExecucao& /*ocorrencia*/) {}
     virtual void FimAtualizacao(const ExecucaoRegistrada& /*execucao*/) {}
+    // A message of a run nobody started by hand: no dialog shows it (its text, Windows-1252).
+    virtual void AvisoAtualizacao(const ExecucaoRegistrada& /*execucao*/,
+                                  const std::string& /*texto*/) {}
+    // The run in progress is being cancelled ("Cancelar", the window closed): it ends after
+    // the row in hand, or when what it waits for gives up.
+    virtual void CancelamentoAtualizacao(const ExecucaoRegistrada& /*execucao*/) {}
+    // A run that did not start: another run of the program folder was going on.
+    virtual void AtualizacaoNaoIniciada(const ExecucaoRegistrada& /*execucao*/) {}
 };
 
 // Which program the runs belong to: the window, `--run` or `--service`.
@@ -50,9 +58,14 @@ class EventosAtualizacao : public ObservadorJanela {
     void Grupo(const std::string& codigo, int linhas);
     void Recusa(const std::string& banco, const std::string& tabela, const std::string& chave,
                 const std::string& mensagem);
+    void Aviso(const std::string& texto);
+    void Cancelamento();
     // `erro`: the error that ended the export, empty when none.
     void Fim(ResultadoAtualizacao resultado, const std::string& erro, const ExportContext& ctx,
              std::size_t recusados);
+    // A run that did not start (another run of the folder was going on): told on its own,
+    // without a start or an end.
+    void NaoIniciada(const DataHora& agora, bool agendada, const std::string& modo);
 
     bool EmAndamento() const;
     // The run going on, or the last one.
@@ -61,6 +74,7 @@ class EventosAtualizacao : public ObservadorJanela {
     void ControleAlterado(const EstadoControle& estado) override;
 
   private:
+    ExecucaoRegistrada Nova(const DataHora& agora, bool agendada, const std::string& modo);
     void Ocorrencia(const OcorrenciaExecucao& o);
     template <class F>
     void ParaCada(F f);

@@ -1,8 +1,10 @@
 #include "shell/historico.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <filesystem>
+#include <limits>
 #include <map>
 
 #include "shell/marca_execucao.h"
@@ -34,15 +36,16 @@ struct NomeDesfecho {
     const char* Codigo;  // in the journal's end line
     const char* Texto;   // shown (UTF-8 source text)
 };
-constexpr std::array<NomeDesfecho, 8> Desfechos{{
+constexpr std::array<NomeDesfecho, 9> Desfechos{{
     {Desfecho::EmAndamento, "", "Em andamento"},
     {Desfecho::OK, "OK", "OK"},
-    {Desfecho::Cancelada, "CANCELADA", "Cancelada"},
+    {Desfecho::Cancelada, "CANCELADA", "Cancelada (parcial)"},
     {Desfecho::CanceladaAntes, "CANCELADA_ANTES", "Cancelada antes de exportar"},
     {Desfecho::BancoIndisponivel, "BANCO_INDISPONIVEL", "Banco indisponível"},
     {Desfecho::Erro, "ERRO", "Erro"},
     {Desfecho::Recusas, "RECUSAS", "Registros recusados"},
     {Desfecho::Interrompida, "", "Interrompida"},
+    {Desfecho::PastaOcupada, "", "Não iniciada"},
 }};
 
 // A value on one line: tabs, line breaks and other control characters become spaces.
@@ -138,9 +141,15 @@ bool ExecucaoRegistrada::Falhou() const {
         case Desfecho::OK:
         case Desfecho::Cancelada:
         case Desfecho::CanceladaAntes:
+        case Desfecho::PastaOcupada:
             break;
     }
     return false;
+}
+
+const std::string& TextoPastaOcupada() {
+    static const std::string t = cp1252("outra atualização em andamento nesta pasta");
+    return t;
 }
 
 std::string ArquivoHistorico(const std::string& pastaPrograma) {
@@ -191,11 +200,25 @@ std::string LinhaOcorrencia(const DataHora& quando, const std::string& id,
     return MontaLinhaHistorico(quando, id, linha_historico::Erro, {{"mensagem", o.Mensagem}});
 }
 
+std::string LinhaAviso(const DataHora& quando, const std::string& id, const std::string& texto) {
+    return MontaLinhaHistorico(quando, id, linha_historico::Aviso, {{"mensagem", texto}});
+}
+
+std::string LinhaOcupada(const ExecucaoRegistrada& e) {
+    std::string gatilho;
+    for (const auto& g : Gatilhos)
+        if (g.g == e.gatilho) gatilho = g.Codigo;
+    return MontaLinhaHistorico(
+        e.Inicio, e.Id, linha_historico::Ocupada,
+        {{"gatilho", gatilho}, {"modo", e.Modo}, {"motivo", TextoPastaOcupada()}});
+}
+
 std::string LinhaFim(const DataHora& quando, const ExecucaoRegistrada& e) {
     return MontaLinhaHistorico(quando, e.Id, linha_historico::Fim,
                                {{"resultado", CodigoDesfecho(e.desfecho)},
                                 {"duracao", std::to_string(e.Duracao)},
                                 {"lidos", std::to_string(e.Lidos)},
+                                {"tratados", std::to_string(std::max(e.Tratados, 0))},
                                 {"inc", std::to_string(e.Incluidos)},
                                 {"alt", std::to_string(e.Alterados)},
                                 {"recusados", std::to_string(e.Recusados)},
@@ -220,7 +243,7 @@ std::vector<ExecucaoRegistrada> InterpretaHistorico(const std::string& texto) {
                            std::string(partes[i].substr(igual + 1)));
         }
 
-        if (tipo == linha_historico::Inicio) {
+        if (tipo == linha_historico::Inicio || tipo == linha_historico::Ocupada) {
             ExecucaoRegistrada e;
             e.Id = id;
             e.Inicio = quando;
@@ -228,6 +251,7 @@ std::vector<ExecucaoRegistrada> InterpretaHistorico(const std::string& texto) {
             for (const auto& x : Gatilhos)
                 if (g == x.Codigo) e.gatilho = x.g;
             e.Modo = Campo(campos, "modo");
+            if (tipo == linha_historico::Ocupada) e.desfecho = Desfecho::PastaOcupada;
             porId[id] = execucoes.size();
             execucoes.push_back(std::move(e));
             continue;
@@ -253,6 +277,8 @@ std::vector<ExecucaoRegistrada> InterpretaHistorico(const std::string& texto) {
                                 Campo(campos, "mensagem")});
         } else if (tipo == linha_historico::Erro) {
             e.Falhas.push_back({T::Erro, {}, {}, {}, {}, Campo(campos, "mensagem")});
+        } else if (tipo == linha_historico::Aviso) {
+            e.Avisos.push_back(Campo(campos, "mensagem"));
         } else if (tipo == linha_historico::Fim) {
             const std::string r = Campo(campos, "resultado");
             e.desfecho = Desfecho::Erro;  // an outcome this version does not know
@@ -261,6 +287,9 @@ std::vector<ExecucaoRegistrada> InterpretaHistorico(const std::string& texto) {
             long duracao = 0;
             if (Numero(Campo(campos, "duracao"), duracao)) e.Duracao = duracao;
             e.Lidos = Inteiro(campos, "lidos");
+            // Older journals do not say how many rows were handled.
+            int tratados = 0;
+            e.Tratados = Numero(Campo(campos, "tratados"), tratados) ? tratados : -1;
             e.Incluidos = Inteiro(campos, "inc");
             e.Alterados = Inteiro(campos, "alt");
             e.Recusados = Inteiro(campos, "recusados");
@@ -272,10 +301,13 @@ std::vector<ExecucaoRegistrada> InterpretaHistorico(const std::string& texto) {
     return execucoes;
 }
 
-std::vector<ExecucaoRegistrada> LeHistorico(const std::string& pastaPrograma, std::size_t maximo) {
-    // Oldest first: the rotated files from the last one, then the current one.
+namespace {
+
+// The runs of the current file and the `rodados` newest rotated files, oldest first; a run
+// without an end line is EmAndamento while its process still holds it, otherwise Interrompida.
+std::vector<ExecucaoRegistrada> LeArquivos(const std::string& pastaPrograma, int rodados) {
     std::vector<std::string> arquivos;
-    for (int n = 1; Existe_Arquivo(ArquivoHistoricoRodado(pastaPrograma, n)); ++n)
+    for (int n = 1; n <= rodados && Existe_Arquivo(ArquivoHistoricoRodado(pastaPrograma, n)); ++n)
         arquivos.insert(arquivos.begin(), ArquivoHistoricoRodado(pastaPrograma, n));
     arquivos.push_back(ArquivoHistorico(pastaPrograma));
     std::string texto;
@@ -293,10 +325,29 @@ std::vector<ExecucaoRegistrada> LeHistorico(const std::string& pastaPrograma, st
     for (auto& e : execucoes)
         if (!e.Terminada() && !MarcaExecucao::EmAndamento(trava, e.Id))
             e.desfecho = Desfecho::Interrompida;
+    return execucoes;
+}
+
+}  // namespace
+
+std::vector<ExecucaoRegistrada> LeHistorico(const std::string& pastaPrograma, std::size_t maximo) {
+    // Oldest first: the rotated files from the last one, then the current one.
+    auto execucoes = LeArquivos(pastaPrograma, std::numeric_limits<int>::max());
     if (execucoes.size() > maximo)
         execucoes.erase(execucoes.begin(),
                         execucoes.begin() + static_cast<std::ptrdiff_t>(execucoes.size() - maximo));
     return execucoes;
+}
+
+std::vector<ExecucaoRegistrada> LeHistoricoRecente(
+    const std::string& pastaPrograma,
+    const std::function<bool(const std::vector<ExecucaoRegistrada>&)>& basta) {
+    std::vector<ExecucaoRegistrada> execucoes;
+    for (int rodados = 0;; ++rodados) {
+        execucoes = LeArquivos(pastaPrograma, rodados);
+        if (basta(execucoes) || !Existe_Arquivo(ArquivoHistoricoRodado(pastaPrograma, rodados + 1)))
+            return execucoes;
+    }
 }
 
 std::string TextoGatilho(Gatilho g) {
@@ -311,6 +362,27 @@ std::string TextoDesfecho(Desfecho d) {
     return {};
 }
 
+namespace {
+
+// The rows of the counts: what a cancelled run selected is not what it handled, the rest waits
+// in the queue.
+std::string Registros(const ExecucaoRegistrada& e, const char* processados) {
+    if (e.desfecho != Desfecho::Cancelada) return std::to_string(e.Lidos) + processados;
+    if (e.Tratados < 0) return std::to_string(e.Lidos) + " registros selecionados";
+    return std::to_string(e.Tratados) + " de " + std::to_string(e.Lidos) + " registros tratados, " +
+           std::to_string(std::max(e.Lidos - e.Tratados, 0)) +
+           cp1252(" não tratados ficaram na fila");
+}
+
+}  // namespace
+
+std::string ContagemExecucao(const ExecucaoRegistrada& e) {
+    std::string r = Registros(e, " Registros processados") + ", " + std::to_string(e.Incluidos) +
+                    " Inc, " + std::to_string(e.Alterados) + " Alt";
+    if (e.Recusados > 0) r += ", " + std::to_string(e.Recusados) + " recusados";
+    return r;
+}
+
 std::string ResumoExecucao(const ExecucaoRegistrada& e) {
     std::string status;
     switch (e.desfecho) {
@@ -318,9 +390,13 @@ std::string ResumoExecucao(const ExecucaoRegistrada& e) {
             return cp1252("Atualização em andamento");
         case Desfecho::Interrompida:
             return cp1252("Atualização interrompida");
+        case Desfecho::PastaOcupada:
+            return cp1252("Atualização não iniciada: ") + TextoPastaOcupada();
         case Desfecho::OK:
-        case Desfecho::Cancelada:
             status = cp1252("Atualização OK");
+            break;
+        case Desfecho::Cancelada:
+            status = cp1252("Atualização cancelada (parcial)");
             break;
         case Desfecho::CanceladaAntes:
             status = cp1252("Atualização cancelada");
@@ -331,17 +407,12 @@ std::string ResumoExecucao(const ExecucaoRegistrada& e) {
             status = cp1252("Falha na última Atualização");
             break;
     }
-    std::string r = status + " - " + std::to_string(e.Lidos) + " Registros processados, " +
-                    std::to_string(e.Incluidos) + " Inc, " + std::to_string(e.Alterados) + " Alt";
-    if (e.Recusados > 0) r += ", " + std::to_string(e.Recusados) + " recusados";
-    return r;
+    return status + " - " + ContagemExecucao(e);
 }
 
 Cor CorExecucao(const ExecucaoRegistrada& e) {
-    // As the status line shows them: a run stopped before its export is neither.
-    if (e.desfecho == Desfecho::EmAndamento || e.desfecho == Desfecho::CanceladaAntes)
-        return cores::Preto;
-    return e.Falhou() ? cores::Vermelho : cores::VerdeEscuro;
+    if (e.Falhou()) return cores::Vermelho;
+    return e.desfecho == Desfecho::OK ? cores::VerdeEscuro : cores::Preto;
 }
 
 std::string TextoDuracao(long segundos) {
@@ -375,12 +446,14 @@ std::string LinhaListaHistorico(const ExecucaoRegistrada& e) {
     std::string r = e.Inicio.DataCurta() + " " + e.Inicio.HoraCompleta() + "  " +
                     Preenche(TextoGatilho(e.gatilho), 11) + "  " +
                     Preenche(TextoDesfecho(e.desfecho), 19);
-    if (e.desfecho == Desfecho::EmAndamento || e.desfecho == Desfecho::Interrompida) {
+    if (e.desfecho == Desfecho::PastaOcupada) {
+        r += "  " + TextoPastaOcupada();
+    } else if (e.desfecho == Desfecho::EmAndamento || e.desfecho == Desfecho::Interrompida) {
         // No end line: no counts to show.
     } else {
-        r += "  " + std::to_string(e.Lidos) + " registros, " + std::to_string(e.Incluidos) +
-             " Inc, " + std::to_string(e.Alterados) + " Alt, " + std::to_string(e.Recusados) +
-             " recusados, " + TextoDuracao(e.Duracao);
+        r += "  " + Registros(e, " registros") + ", " + std::to_string(e.Incluidos) + " Inc, " +
+             std::to_string(e.Alterados) + " Alt, " + std::to_string(e.Recusados) + " recusados, " +
+             TextoDuracao(e.Duracao);
     }
     if (!e.Falhas.empty()) {
         r += "  " + TextoOcorrencia(e.Falhas.front());

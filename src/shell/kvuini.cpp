@@ -1,6 +1,7 @@
 #include "shell/kvuini.h"
 
 #include <exception>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -37,7 +38,6 @@ constexpr std::array<const char*, 8> NomesDiaSemana{"",
                                                     "Sábado"};
 
 constexpr int TamanhoHora = 5;
-constexpr std::size_t TamanhoModo = 8;
 
 // Runs `passo` after naming it; an empty step is skipped.
 void Executa(std::string& etapa, std::string descricao, const std::function<void()>& passo) {
@@ -74,10 +74,12 @@ Tkvfini::Tkvfini(Relogio& relogio_, Mensagens& mensagens_, std::string pastaProg
       LbDataUltAtu(*this, "LbDataUltAtu"),
       LbHoraUltAtu(*this, "LbHoraUltAtu"),
       LbDiaSemUltAtu(*this, "LbDiaSemUltAtu"),
+      LbResultadoUltAtu(*this, "LbResultadoUltAtu"),
       LbDataProxAtu(*this, "LbDataProxAtu"),
       LbHoraProxAtu(*this, "LbHoraProxAtu"),
       LbDiaSemProxAtu(*this, "LbDiaSemProxAtu"),
       LbStatus(*this, "LbStatus"),
+      LbAviso(*this, "LbAviso"),
       EdIdeGru(*this, "EdIdeGru"),
       EdArqDad(*this, "EdArqDad", 0, true),
       EdArqPar(*this, "EdArqPar", 0, true),
@@ -138,8 +140,19 @@ void Tkvfini::Atualiza_Data() {
     LbHora.SetCaption(hora);
 }
 
+void Tkvfini::MostraAviso(const std::string& texto) {
+    const LinhasMensagem linhas = Divide_Mensagem(texto);
+    std::string linha = relogio.Agora().HoraCompleta().substr(0, 5) + " " + linhas.Linha1;
+    if (!linhas.Linha2.empty()) linha += " - " + linhas.Linha2;
+    // One line: the carriage returns some messages carry would break it.
+    for (char& c : linha)
+        if (c == '\r' || c == '\n') c = ' ';
+    LbAviso.SetCaption(linha);
+}
+
 void Tkvfini::Timer1Timer() {
     Atualiza_Data();
+    if (Passos.TiqueAtualizacao) Passos.TiqueAtualizacao();
     if (Passos.Tique) Passos.Tique();
 }
 
@@ -156,13 +169,19 @@ void Tkvfini::FormShow() {
 
 bool Tkvfini::FormActivate() {
     // Showing a message from the activation activates the window again when it closes;
-    // that must not start the sequence over (nor show the same message forever).
-    if (ativando_) return true;
+    // that must not start the sequence over (nor show the same message forever). Nor may an
+    // activation start while the database steps of one run elsewhere: the settings and paths
+    // are theirs until they are over.
+    if (ativando_) {
+        if (bancosAtivacao_) Atualiza_Data();
+        return true;
+    }
     ativando_ = true;
     std::string etapa;
     bool completa = false;
+    bool bancos = false;
     try {
-        Ativa(etapa);
+        bancos = Ativa(etapa);
         completa = true;
     } catch (const std::exception& e) {
         // The rest of the sequence is skipped; the window stays as it was and usable.
@@ -170,11 +189,76 @@ bool Tkvfini::FormActivate() {
     } catch (...) {
         mensagens.Mostra_Mensagem(cp1252("Falha ao ") + etapa, "S");
     }
-    ativando_ = false;
-    return completa;
+    if (!bancos) {
+        ativando_ = false;
+        return completa;
+    }
+    AtivaBancos();
+    // Concluded here, unless the steps run elsewhere.
+    return bancosAtivacao_ || ativacaoCompleta_;
 }
 
-void Tkvfini::Ativa(std::string& etapa) {
+void Tkvfini::AtivaBancos() {
+    auto falha = std::make_shared<std::string>();
+    const auto trabalho = [this, falha] {
+        std::string etapa;
+        try {
+            Executa(etapa, cp1252("localizar o banco de dados do portal"),
+                    Passos.Checa_Nome_ArqNet);
+            Executa(etapa, cp1252("ler as folhas publicadas na web"),
+                    Passos.inicializa_EXPWEBFolhas);
+        } catch (const std::exception& e) {
+            *falha = cp1252("Falha ao ") + etapa + "#" + e.what();
+        } catch (...) {
+            *falha = cp1252("Falha ao ") + etapa;
+        }
+    };
+    const auto conclusao = [this, falha] { ConcluiAtivacao(*falha); };
+    // Without a database step there is nothing to wait for.
+    if (!ExecutaBancosAtivacao || (!Passos.Checa_Nome_ArqNet && !Passos.inicializa_EXPWEBFolhas)) {
+        trabalho();
+        conclusao();
+        return;
+    }
+    bancosAtivacao_ = true;
+    ExecutaBancosAtivacao(trabalho, conclusao);
+}
+
+void Tkvfini::ConcluiAtivacao(const std::string& falha) {
+    bancosAtivacao_ = false;
+    ativacaoCompleta_ = false;
+    if (!falha.empty()) {
+        mensagens.Mostra_Mensagem(falha, "S");
+    } else {
+        LbVardelD.SetCaption(ArquivoDados);
+        LbVardelP.SetCaption(ArquivoParametros);
+        LbVardelN.SetCaption(ArquivoNet);
+        std::string etapa;
+        try {
+            Executa(etapa, cp1252("calcular a próxima atualização"),
+                    Passos.Checa_Proxima_Atualizacao);
+            ativacaoCompleta_ = true;
+        } catch (const std::exception& e) {
+            mensagens.Mostra_Mensagem(cp1252("Falha ao ") + etapa + "#" + e.what(), "S");
+        }
+    }
+    ativando_ = false;
+    // What waited for these steps: leaving the program, a run, a save.
+    if (saidaPendente_ && !Executando) {
+        BtSaidaClick();
+        return;
+    }
+    for (auto& acao : std::exchange(depoisDaAtivacao_, {})) acao();
+}
+
+void Tkvfini::DepoisDaAtivacao(std::function<void()> acao) {
+    if (bancosAtivacao_)
+        depoisDaAtivacao_.push_back(std::move(acao));
+    else
+        acao();
+}
+
+bool Tkvfini::Ativa(std::string& etapa) {
     etapa = cp1252("mostrar a data e a hora");
     SetCaption(CaptionPrograma);
     // A run in progress owns the settings, the paths and the connections, and reads them from
@@ -182,15 +266,16 @@ void Tkvfini::Ativa(std::string& etapa) {
     // view. The whole sequence runs again at the next activation after the run.
     if (Executando) {
         Atualiza_Data();
-        return;
+        return false;
     }
     SetPagina(Principal);
     Atualiza_Data();
     PastaPrograma = pastaExecutavel_;
-    ModoExecucao = corta(argumento_, TamanhoModo);
+    ModoExecucao = Modo(argumento_);
 
     etapa = cp1252("ler o arquivo de configuração ") + NomeArqIni;
     Ler_ArqIni();
+    Executa(etapa, cp1252("ler o histórico de atualizações"), Passos.UltimaExecucao);
 
     etapa = cp1252("calcular a hora de ocultar a janela (MIN=") + TempoVisivel + ")";
     HoraOcultar = corta(Soma_Horas(HoraAtual, TempoVisivel), TamanhoHora);
@@ -202,17 +287,16 @@ void Tkvfini::Ativa(std::string& etapa) {
     }
     ArquivoDados = EdArqDad.Text();
     ArquivoParametros = EdArqPar.Text();
-
-    Executa(etapa, cp1252("localizar o banco de dados do portal"), Passos.Checa_Nome_ArqNet);
-    Executa(etapa, cp1252("ler as folhas publicadas na web"), Passos.inicializa_EXPWEBFolhas);
-    LbVardelD.SetCaption(ArquivoDados);
-    LbVardelP.SetCaption(ArquivoParametros);
-    LbVardelN.SetCaption(ArquivoNet);
-
-    Executa(etapa, cp1252("calcular a próxima atualização"), Passos.Checa_Proxima_Atualizacao);
+    return true;
 }
 
 void Tkvfini::BtSaidaClick() {
+    if (bancosAtivacao_) {
+        // The steps use the connections: the program ends once they are over.
+        saidaPendente_ = true;
+        SetVisivel(false);
+        return;
+    }
     if (Executando) {
         // Ending now would leave the run without its conclusion (connections, ULT, status):
         // it stops after the row in hand, and the run driver ends the program at its end.
@@ -237,6 +321,11 @@ void Tkvfini::CoolTrayIcon1Click() {
 }
 
 void Tkvfini::BtSalvarClick() {
+    // The activation's database steps may still be writing settings the file takes.
+    if (bancosAtivacao_) {
+        DepoisDaAtivacao([this] { BtSalvarClick(); });
+        return;
+    }
     try {
         Salvar_ArqIni();
     } catch (const std::exception& e) {

@@ -35,10 +35,14 @@ std::string NomeDiaSemana(int diaSemana);
 // Steps of the activation and of the tick that later layers supply (portal location, published
 // payrolls, timetable). An empty step is skipped.
 struct PassosJanela {
+    // After KvNETw8.ini was read: the last run of the journal beside the ULT stamp.
+    std::function<void()> UltimaExecucao;
     std::function<void()> Checa_Nome_ArqNet;          // activation step 10
     std::function<void()> inicializa_EXPWEBFolhas;    // activation step 11
     std::function<void()> Checa_Proxima_Atualizacao;  // activation step 13, after saving
     std::function<void()> Tique;                      // the rest of the one-second tick
+    // Each tick, first: what a run in progress shows of itself (a cancel and its wait).
+    std::function<void()> TiqueAtualizacao;
     // Leaving the program during a run: the run stops after the row in hand (any thread).
     std::function<void()> PedeParada;
     // Actions of buttons that later layers handle (BtAtualizar, BtCancelar, BtDiaTER ...).
@@ -58,16 +62,22 @@ class Tkvfini : public Formulario {
                                                            "SEX", "SAB", "DOM"};
     enum Paginas { Principal = 0, Arquivos = 1, Programacao = 2, Progresso = 3 };
 
+    // ModoExecucao from the first argument: its first 8 characters.
+    static std::string Modo(const std::string& argumento) { return argumento.substr(0, 8); }
+
     // pastaPrograma: the folder of the executable (or --folder); modo: first argument.
     Tkvfini(Relogio& relogio, Mensagens& mensagens, std::string pastaPrograma, std::string modo);
     ~Tkvfini();
 
     // ---- events ----
     void FormShow();
-    // False when a step failed (its message was shown and the rest skipped).
+    // False when a step failed (its message was shown and the rest skipped). The database
+    // steps (10, 11) and what follows them run through ExecutaBancosAtivacao; while they run
+    // elsewhere, an activation only refreshes the clock.
     bool FormActivate();
     // "Saída", the title bar, the session: the program ends. During a run the run is asked to
-    // stop first and the program ends when it has concluded (SaidaPendente until then).
+    // stop first and the program ends when it has concluded (SaidaPendente until then); the
+    // same while the activation's database steps run elsewhere.
     void BtSaidaClick();
     void Minimizar1Click();
     void CoolTrayIcon1Click();
@@ -78,8 +88,27 @@ class Tkvfini : public Formulario {
 
     // Date, weekday and clock labels, DataAtual and HoraAtual.
     void Atualiza_Data();
-    // True while the activation sequence runs (a dialog it shows must not re-run it).
+    // True while the activation sequence runs, its database steps elsewhere included (a dialog
+    // it shows must not re-run it).
     bool Ativando() const { return ativando_; }
+
+    // Runs the activation's database steps (the portal's location, the payrolls published on
+    // the web: each opens the payroll data database), then the rest of the sequence. The
+    // default runs both here, one after the other; a window gives one that runs the steps on a
+    // thread of its own and the rest on the window's: a database that does not answer must not
+    // stop the window's clock, its timer or its clicks.
+    using Executor =
+        std::function<void(std::function<void()> trabalho, std::function<void()> conclusao)>;
+    Executor ExecutaBancosAtivacao;
+    // The activation's database steps run elsewhere now: the settings and paths they read and
+    // write are theirs, and the connections too (window thread).
+    bool AtivandoBancos() const { return bancosAtivacao_; }
+    // Runs `acao` now, or once the activation's database steps have concluded (window
+    // thread): a run, a save.
+    void DepoisDaAtivacao(std::function<void()> acao);
+    // A message on the warning line instead of a dialog: "18:16 text" ("#" joins its two
+    // lines). Any thread.
+    void MostraAviso(const std::string& texto);
 
     // ---- configuration file and group file ----
     void Ler_ArqIni();
@@ -97,8 +126,14 @@ class Tkvfini : public Formulario {
     Rotulo LbVersao;
     Rotulo LbData, LbDiaSem, LbHora;
     Rotulo LbDataUltAtu, LbHoraUltAtu, LbDiaSemUltAtu;
+    // Under the last run's date: its outcome and counts, from the run journal (SituacaoAgente).
+    Rotulo LbResultadoUltAtu;
     Rotulo LbDataProxAtu, LbHoraProxAtu, LbDiaSemProxAtu;
     Rotulo LbStatus;
+    // ---- the warning line at the bottom of the window ----
+    // A message nobody had to answer (of a run nobody started by hand, a run that could not
+    // start), with the time it came; cleared when a run starts.
+    Rotulo LbAviso;
     // ---- "Arquivos" ----
     CampoTexto EdIdeGru, EdArqDad, EdArqPar;
     // ---- "Programação" ----
@@ -142,12 +177,20 @@ class Tkvfini : public Formulario {
     Mensagens& mensagens;
 
   private:
-    void Ativa(std::string& etapa);
+    // Steps 1-9; false when a run in progress keeps the rest from running.
+    bool Ativa(std::string& etapa);
+    // Steps 10-13 through ExecutaBancosAtivacao.
+    void AtivaBancos();
+    void ConcluiAtivacao(const std::string& falha);
     std::string pastaExecutavel_;
     std::string argumento_;
     bool fechado_ = false;
     bool saidaPendente_ = false;
     bool ativando_ = false;
+    // Window thread only.
+    bool bancosAtivacao_ = false;
+    bool ativacaoCompleta_ = false;
+    std::vector<std::function<void()>> depoisDaAtivacao_;
 };
 
 }  // namespace kv

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "shell/historico.h"
+
 namespace kv {
 
 namespace {
@@ -16,6 +18,9 @@ std::uint32_t Byte(const std::string& id) {
     }
     return h & 0x3fffffffu;
 }
+
+// Out of the runs' range: the byte of the folder's lock.
+constexpr std::uint32_t BytePasta = 0x40000000u;
 
 }  // namespace
 
@@ -41,6 +46,20 @@ long MarcaExecucao::Processo() {
 
 bool MarcaExecucao::NoDisco(std::FILE* arquivo) {
     return plataforma::GravaNoDisco(arquivo);
+}
+
+bool TravaPasta::Toma(const std::string& pastaPrograma) {
+    const std::string arquivo = TravaHistorico(pastaPrograma);
+    if (trava_.Trava(arquivo, BytePasta)) return true;
+    return !plataforma::TravaDeByte::Travado(arquivo, BytePasta);
+}
+
+void TravaPasta::Solta() {
+    trava_.Solta();
+}
+
+bool TravaPasta::Tomada(const std::string& pastaPrograma) {
+    return plataforma::TravaDeByte::Travado(TravaHistorico(pastaPrograma), BytePasta);
 }
 
 }  // namespace kv

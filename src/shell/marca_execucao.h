@@ -5,7 +5,8 @@
 // the byte is chosen by the run's identifier. The system drops the lock when the process ends,
 // however it ends (killed, power cut), so a run without an end line whose byte is free has
 // been interrupted. The journal asks only this file how the lock is taken, how a process is
-// named and how a line is made durable; support/plataforma does it for each system.
+// named and how a line is made durable; support/plataforma does it for each system. The same
+// file holds the program folder's lock (TravaPasta), on a byte no run's mark uses.
 #pragma once
 
 #include <cstdio>
@@ -36,6 +37,27 @@ class MarcaExecucao {
     static long Processo();
     // What was written to `arquivo` (already flushed) reaches the disk; false when it failed.
     static bool NoDisco(std::FILE* arquivo);
+
+  private:
+    plataforma::TravaDeByte trava_;
+};
+
+// One run per program folder at a time, whichever process starts it (the window and a
+// `--service` on the same folder would drain the same queue at once): a lock on a byte of the
+// same file that no run's mark can take, dropped by the system however the process ends.
+class TravaPasta {
+  public:
+    TravaPasta() = default;
+    TravaPasta(const TravaPasta&) = delete;
+    TravaPasta& operator=(const TravaPasta&) = delete;
+
+    // False when a run of this folder holds it (in this process or another). A lock file that
+    // cannot be used at all (a folder nobody may write) stops no run: it goes on unguarded.
+    bool Toma(const std::string& pastaPrograma);
+    void Solta();
+
+    // True when some run of the folder holds it.
+    static bool Tomada(const std::string& pastaPrograma);
 
   private:
     plataforma::TravaDeByte trava_;

@@ -157,15 +157,26 @@ void AgendaSemanal::Tique() {
         janela_.Minimizar1Click();
     }
     if (janela_.Executando) return;
-    // A run started inside an open message of the program would show its own messages over
-    // it, and conclude inside it: the minute is lost instead.
-    if (janela_.mensagens.Exibindo()) return;
+    // A run started inside an open message of the program would conclude inside it: the
+    // minute is lost instead, for a while.
+    if (DialogoSegura()) return;
     if (janela_.DataAtual.MesmaData(estado_.ProximaData) &&
         janela_.HoraAtual == estado_.ProximaHora) {
         IniciaProgramada();
         return;
     }
     if (Passou()) RecalculaPerdida();
+}
+
+bool AgendaSemanal::DialogoSegura() {
+    if (!janela_.mensagens.Exibindo()) {
+        dialogoDesde_.reset();
+        return false;
+    }
+    const DataHora& agora = janela_.DataAtual;
+    // A clock set back starts the count again.
+    if (!dialogoDesde_ || agora.SegundosAte(*dialogoDesde_) > 0) dialogoDesde_ = agora;
+    return dialogoDesde_->SegundosAte(agora) < LimiteDialogoAberto;
 }
 
 bool AgendaSemanal::Passou() const {

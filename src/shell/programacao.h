@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "shell/relogio.h"
@@ -55,12 +56,16 @@ class AgendaSemanal {
 
     // ---- the tick, after Atualiza_Data ----
     // Hides the window when its visible time is over; unless a run is in progress or a message
-    // of the program is open, starts the scheduled run at its minute, once per minute however
-    // many ticks the minute holds. A next run the clock has passed without starting it is
-    // computed again from now.
+    // of the program has been open for less than LimiteDialogoAberto, starts the scheduled run
+    // at its minute, once per minute however many ticks the minute holds. A next run the clock
+    // has passed without starting it is computed again from now.
     // When IniciaAtualizacao returns with the run already over (Executando false) page
     // "Principal" is shown here; a run still going on shows it at its own end.
     void Tique();
+    // How long (seconds) an open dialog of the program holds the timetable: a dialog the
+    // operator forgot must not keep an unattended machine from running. The window's own
+    // visible time is as long.
+    static constexpr long long LimiteDialogoAberto = 5 * 60;
 
     // ---- "Programação" page ----
     // Key filter of the time fields: true when `tecla` may go into the field named `campo`
@@ -84,6 +89,8 @@ class AgendaSemanal {
     void IniciaProgramada();
     // The clock is past the next run.
     bool Passou() const;
+    // A message of the program is open, and has been for less than LimiteDialogoAberto.
+    bool DialogoSegura();
     void RecalculaPerdida();
 
     Tkvfini& janela_;
@@ -92,6 +99,8 @@ class AgendaSemanal {
     std::string ultimoInicio_;
     // Date and minute of the last computation for a missed run.
     std::string ultimoRecalculo_;
+    // Since when a message of the program has been seen open (window thread).
+    std::optional<DataHora> dialogoDesde_;
 };
 
 }  // namespace kv

@@ -50,6 +50,14 @@ bool DataHora::DataMaiorQue(const DataHora& o) const {
     return Dias(*this) > Dias(o);
 }
 
+long long DataHora::SegundosAte(const DataHora& o) const {
+    const auto segundos = [](const DataHora& d) {
+        return static_cast<long long>(Dias(d).time_since_epoch().count()) * 86400 +
+               d.Hora * 3600LL + d.Minuto * 60LL + d.Segundo;
+    };
+    return segundos(o) - segundos(*this);
+}
+
 DataHora RelogioSistema::Agora() const {
     const std::tm tm = plataforma::HoraLocal(std::time(nullptr));
     return DataHora{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};

@@ -16,6 +16,8 @@ struct DataHora {
     std::string HoraCompleta() const;            // HH:MM:SS (the system's time format)
     bool MesmaData(const DataHora& o) const;     // same day
     bool DataMaiorQue(const DataHora& o) const;  // a later day
+    // Seconds from this moment to `o` (negative when `o` is earlier), by the calendar.
+    long long SegundosAte(const DataHora& o) const;
     friend bool operator==(const DataHora&, const DataHora&) = default;
 };
 

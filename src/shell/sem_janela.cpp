@@ -44,6 +44,8 @@ class ObservadorConsole : public ObservadorJanela {
                 Linha(cp1252("Não foi possível abrir o banco (") + n.substr(2) + "): " + e.Dica);
         } else if (n == "BrPerc1" && terminal_) {
             Barra(e.Position, e.Max);
+        } else if (n == "LbAviso" && !e.Texto.empty()) {
+            Linha(e.Texto);
         }
     }
 
@@ -83,6 +85,9 @@ std::string Resumo(const Agente& a, const std::string& status) {
     return r;
 }
 std::string Resumo(const Agente& a) {
+    // A run that never started has no counts of its own.
+    if (a.Atualizacao.Resultado() == ResultadoAtualizacao::PastaOcupada)
+        return TextoResultado(ResultadoAtualizacao::PastaOcupada);
     return Resumo(a, a.Janela.LbStatus.Caption());
 }
 
@@ -103,6 +108,8 @@ int Codigo(ResultadoAtualizacao r) {
             return SaidaErro;
         case ResultadoAtualizacao::Cancelada:
             return SaidaCancelada;
+        case ResultadoAtualizacao::PastaOcupada:
+            return SaidaPastaOcupada;
         case ResultadoAtualizacao::Nenhum:
             break;
     }
@@ -161,7 +168,7 @@ void Conta(const Agente& a) {
 // requests turned into the run's (after the row in hand; before the export, nothing exported).
 struct SessaoConsole {
     SessaoConsole(const std::string& pasta, const std::string& modo, OrigemAtualizacao origem)
-        : agente(relogio, mensagens, pasta, modo) {
+        : agente(relogio, mensagens, pasta, modo), modo_(modo) {
         agente.Atualizacao.Eventos.DefineOrigem(origem);
         agente.Janela.Observa(&console);
     }
@@ -178,6 +185,10 @@ struct SessaoConsole {
     // Activation, then one run without confirmation, its refusals on stderr. The exit code when
     // no run could start.
     std::optional<int> Executa() {
+        // Another run of this folder is going on: this one does not start, and its activation
+        // would only meet that run's databases (embedded, it could not even open them).
+        agente.Janela.ModoExecucao = Tkvfini::Modo(modo_);
+        if (agente.Atualizacao.NaoIniciaSeOcupada(false)) return std::nullopt;
         const bool ativada = agente.Janela.FormActivate();
         // An open the request cut short is no configuration error.
         if (agente.Janela.ParadaPedida) return Cancelada();
@@ -206,6 +217,7 @@ struct SessaoConsole {
     Agente agente;
     ObservadorConsole console{stderr};
     PedidoParada parada{[this] { agente.Atualizacao.PedeParada(); }};
+    std::string modo_;
 };
 
 // Per portal table of the groups the pass took: what it found (or wrote) and the first keys.
@@ -301,7 +313,9 @@ int AtualizaSemJanela(const std::string& pastaPrograma, const std::string& modo,
     SessaoConsole sessao(pastaPrograma, modo, OrigemAtualizacao::Run);
     if (simulacao) sessao.Simula();
     if (const auto saida = sessao.Executa()) return *saida;
-    if (simulacao) MostraEscritas(stdout, sessao.agente, true);
+    const bool ocupada =
+        sessao.agente.Atualizacao.Resultado() == ResultadoAtualizacao::PastaOcupada;
+    if (simulacao && !ocupada) MostraEscritas(stdout, sessao.agente, true);
     SessaoConsole::Imprime(Resumo(sessao.agente));
     return Codigo(sessao.agente.Atualizacao.Resultado());
 }

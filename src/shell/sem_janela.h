@@ -13,8 +13,9 @@ enum CodigoSaida {
     SaidaErro = 2,          // an error ended the run part-way, or the portal refused records
     SaidaConfiguracao = 3,  // usage or configuration error: no run was attempted
     SaidaForaDePasso = 4,   // --verify: the portal differs from the payroll
-    SaidaCancelada = 5      // a stop request came before the export: nothing was exported
+    SaidaCancelada = 5,     // a stop request came before the export: nothing was exported
                             // (--verify: before the check was whole)
+    SaidaPastaOcupada = 6   // another run of the program folder was going on: no run started
 };
 
 // Activation, then one run without confirmation. The last line on stdout is the status line

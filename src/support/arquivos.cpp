@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -59,31 +60,38 @@ std::string Le_Arquivo(const std::string& caminho, std::string_view descricao) {
 
 void Grava_Arquivo(const std::string& caminho, std::string_view conteudo,
                    std::string_view descricao) {
-    const auto falha = [&] {
-        return ErroArquivo(
-            cp1252("Não foi possível gravar o arquivo") + Qual(descricao) + ": " + caminho,
-            caminho);
+    // With the system's reason (disk full, permission ...): the path alone does not tell the
+    // operator what to mend.
+    const auto falha = [&](const std::string& motivo) {
+        std::string mensagem =
+            cp1252("Não foi possível gravar o arquivo") + Qual(descricao) + ": " + caminho;
+        if (!motivo.empty()) mensagem += " (" + motivo + ")";
+        return ErroArquivo(mensagem, caminho);
     };
-    if (caminho.empty()) throw falha();
+    const auto motivo = [](int erro) { return erro != 0 ? std::string(std::strerror(erro)) : ""; };
+    if (caminho.empty()) throw falha({});
     const std::string temporario = caminho + ".tmp";
     {
+        errno = 0;
         Arquivo f(std::fopen(temporario.c_str(), "wb"));
-        if (!f) throw falha();
+        if (!f) throw falha(motivo(errno));
         const bool escrito =
             std::fwrite(conteudo.data(), 1, conteudo.size(), f.get()) == conteudo.size() &&
             std::fflush(f.get()) == 0;
+        int erro = escrito ? 0 : errno;
         // fclose reports write errors that were still buffered.
         const bool fechado = std::fclose(f.release()) == 0;
+        if (erro == 0 && !fechado) erro = errno;
         if (!escrito || !fechado) {
             std::remove(temporario.c_str());
-            throw falha();
+            throw falha(motivo(erro));
         }
     }
     std::error_code erro;
     std::filesystem::rename(temporario, caminho, erro);
     if (erro) {
         std::remove(temporario.c_str());
-        throw falha();
+        throw falha(erro.message());
     }
 }
 

@@ -27,7 +27,8 @@ bool Existe_Arquivo(const std::string& caminho);
 std::string Le_Arquivo(const std::string& caminho, std::string_view descricao);
 
 // Replaces the file with `conteudo`. The text goes to a temporary file beside it first, so a
-// failed write leaves the previous file whole.
+// failed write leaves the previous file whole. A failure names the file and the system's
+// reason: "Não foi possível gravar o arquivo de configuração: <path> (<reason>)".
 void Grava_Arquivo(const std::string& caminho, std::string_view conteudo,
                    std::string_view descricao);
 

@@ -138,8 +138,10 @@ TEST(DiarioExecucaoTest, EachKindOfRunLeavesItsLines) {
          [](const ExecucaoRegistrada& e, const ProgramaTeste&) {
              // Every group still selected its rows, none handled one.
              EXPECT_EQ(e.LinhasPorGrupo.size(), 6u);
+             EXPECT_EQ(e.Tratados, 0);
              EXPECT_EQ(utf8(ResumoExecucao(e)),
-                       "Atualização OK - 1 Registros processados, 0 Inc, 0 Alt");
+                       "Atualização cancelada (parcial) - 0 de 1 registros tratados, 1 não "
+                       "tratados ficaram na fila, 0 Inc, 0 Alt");
          }},
         {"a run that updates",
          nada,
@@ -342,6 +344,75 @@ TEST_F(DiarioProgramaTest, AJournalThatCannotBeWrittenDoesNotStopARun) {
         }
         fs::remove_all(Journal(), e);
     }
+}
+
+// Cancelled part-way through a long queue: the journal's end line counts the rows the run
+// handled beside the rows its groups selected, and `--history` says what was left for the next
+// run, as the queue itself shows.
+TEST_F(DiarioProgramaTest, ACancelledRunCountsTheRowsItHandled) {
+    programa.Dados.Executa(
+        {"DELETE FROM KVWNET",
+         "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 50) DO BEGIN "
+         "INSERT INTO KVWNET (CODGRU, SUBGRU, CODIG1) VALUES ('1', 'BCO', '001'); I = I + 1; "
+         "END END"});
+    auto agente = programa.NovoAgente();
+    // "Cancelar" while the tenth row is handled: the loop stops after it.
+    struct NoDecimo : ObservadorJanela {
+        Agente& a;
+        explicit NoDecimo(Agente& agente) : a(agente) {}
+        void ControleAlterado(const EstadoControle& e) override {
+            if (e.Nome == "LbQuant2" && e.Texto == "10") a.Atualizacao.BtCancelarClick();
+        }
+    } noDecimo(*agente);
+    agente->Janela.Observa(&noDecimo);
+    agente->Atualizacao.Atualiza_NET();
+    agente->Janela.DeixaDeObservar(&noDecimo);
+
+    const std::string fim = Divide_Linhas(LeArquivo(Journal())).back();
+    EXPECT_NE(fim.find("\tresultado=CANCELADA\t"), std::string::npos) << fim;
+    EXPECT_NE(fim.find("\tlidos=50\ttratados=10\t"), std::string::npos) << fim;
+    // The first row wrote the bank and stays for the run that finds it in step; the next nine
+    // left the queue; forty were never handled.
+    EXPECT_EQ(programa.Dados.Conecta().Selecionar("SELECT * FROM KVWNET").RecordCount(), 41u);
+    const auto linhas = Linhas("--history");
+    ASSERT_EQ(linhas.size(), 1u);
+    EXPECT_NE(linhas[0].find("  operador     Cancelada (parcial)  10 de 50 registros tratados, 40 "
+                             "não tratados ficaram na fila, 1 Inc, 0 Alt, 0 recusados, 00:00:0"),
+              std::string::npos)
+        << linhas[0];
+}
+
+// Two processes on one program folder (the window and a service, two `--run`): while one run
+// goes on, a run of the other process does not start. It says so on its console and in the
+// journal, with a line of its own that is neither a run nor a failure, reads and writes no
+// database (embedded, it could not even open them), and exits 6; once the first run has ended,
+// the next one runs.
+TEST_F(DiarioProgramaTest, TwoProcessesOnOneFolderRunOneAtATime) {
+    auto agente = programa.NovoAgente();
+    teste::SaidaPrograma outra{-1, {}, {}};
+    agente->Export.Grupos.insert(agente->Export.Grupos.begin(),
+                                 {"outra", [&] { outra = RodaPrograma(programa, "--run /W"); }});
+    agente->Atualizacao.Atualiza_NET();
+    agente->Export.Grupos.erase(agente->Export.Grupos.begin());
+
+    EXPECT_EQ(outra.codigo, 6) << outra.erros;
+    EXPECT_EQ(outra.ultimaLinha,
+              "Atualização não iniciada: outra atualização em andamento nesta pasta");
+    EXPECT_EQ(outra.erros.find("VardelD"), std::string::npos) << outra.erros;
+    EXPECT_EQ(agente->Atualizacao.Resultado(), ResultadoAtualizacao::OK);
+    EXPECT_EQ(agente->Contexto.QtdeIncluidos, 1);
+    // This run's start, the other's line, this run's end.
+    EXPECT_EQ(Tipos(LeArquivo(Journal())), (std::vector<std::string>{"INICIO", "OCUPADA", "FIM"}));
+    auto linhas = Linhas("--history");
+    ASSERT_EQ(linhas.size(), 2u);
+    EXPECT_NE(linhas[1].find("  --run        Não iniciada         outra atualização em "
+                             "andamento nesta pasta"),
+              std::string::npos)
+        << linhas[1];
+
+    const auto depois = RodaPrograma(programa, "--run /W");
+    EXPECT_EQ(depois.codigo, 0) << depois.erros;
+    EXPECT_EQ(depois.ultimaLinha, "Atualização OK - 1 Registros processados, 0 Inc, 0 Alt");
 }
 
 TEST_F(DiarioProgramaTest, HistoryPrintsWhatTheJournalHolds) {

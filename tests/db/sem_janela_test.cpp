@@ -1,26 +1,20 @@
 // The program without a window, run as a user would: kvnetw8 --run and --service on a real
 // program folder.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "support/programa_teste.h"
+#include "support/servidor_retido.h"
 #include "support/texto.h"
 
 namespace kv {
@@ -29,6 +23,7 @@ namespace {
 using teste::LeArquivo;
 using teste::ProgramaTeste;
 using teste::RodaPrograma;
+using teste::ServidorRetido;
 
 class SemJanelaTest : public ::testing::Test {
   protected:
@@ -130,111 +125,6 @@ TEST_F(SemJanelaTest, RunStopsAfterTheRowInHandOnSigterm) {
 }
 
 // ---- stop requests while a database opens ----
-
-// A stand-in for the database server on 127.0.0.1: it accepts connections and holds them
-// without a word, as a server that accepts and stalls; once released it passes the bytes on
-// to the real server (or, without one, drops them).
-class ServidorRetido {
-  public:
-    explicit ServidorRetido(int portaDestino = 0) : destino_(portaDestino) {
-        escuta_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t n = sizeof a;
-        if (escuta_ < 0 || ::bind(escuta_, reinterpret_cast<sockaddr*>(&a), n) != 0 ||
-            ::listen(escuta_, 8) != 0 ||
-            ::getsockname(escuta_, reinterpret_cast<sockaddr*>(&a), &n) != 0)
-            throw std::runtime_error("socket");
-        porta_ = ntohs(a.sin_port);
-        aceita_ = std::thread([this] { Aceita(); });
-    }
-    ~ServidorRetido() {
-        {
-            std::lock_guard l(m_);
-            fim_ = true;
-        }
-        cv_.notify_all();
-        aceita_.join();
-        for (auto& t : ligacoes_) t.join();
-        ::close(escuta_);
-    }
-    int Porta() const { return porta_; }
-    bool EsperaConexao() {
-        std::unique_lock l(m_);
-        return cv_.wait_for(l, std::chrono::seconds(60), [this] { return aceitas_ > 0; });
-    }
-    void Libera() {
-        {
-            std::lock_guard l(m_);
-            liberado_ = true;
-        }
-        cv_.notify_all();
-    }
-
-  private:
-    void Aceita() {
-        while (true) {
-            {
-                std::lock_guard l(m_);
-                if (fim_) return;
-            }
-            pollfd p{escuta_, POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0) continue;
-            const int c = ::accept(escuta_, nullptr, nullptr);
-            if (c < 0) continue;
-            std::lock_guard l(m_);
-            ++aceitas_;
-            ligacoes_.emplace_back([this, c] { Liga(c); });
-            cv_.notify_all();
-        }
-    }
-    void Liga(int cliente) {
-        {
-            std::unique_lock l(m_);
-            cv_.wait(l, [this] { return liberado_ || fim_; });
-            if (fim_ || destino_ == 0) {
-                ::close(cliente);
-                return;
-            }
-        }
-        const int servidor = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(static_cast<std::uint16_t>(destino_));
-        if (::connect(servidor, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-            pollfd p[2] = {{cliente, POLLIN, 0}, {servidor, POLLIN, 0}};
-            char buf[65536];
-            bool aberto = true;
-            while (aberto) {
-                {
-                    std::lock_guard l(m_);
-                    if (fim_) break;
-                }
-                if (::poll(p, 2, 50) <= 0) continue;
-                for (int i = 0; i < 2 && aberto; ++i) {
-                    if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-                    const ssize_t n = ::read(p[i].fd, buf, sizeof buf);
-                    aberto = n > 0 && ::write(p[1 - i].fd, buf, static_cast<std::size_t>(n)) == n;
-                }
-            }
-        }
-        ::close(servidor);
-        ::close(cliente);
-    }
-
-    int destino_;
-    int escuta_ = -1;
-    int porta_ = 0;
-    std::thread aceita_;
-    std::vector<std::thread> ligacoes_;
-    std::mutex m_;
-    std::condition_variable cv_;
-    int aceitas_ = 0;
-    bool liberado_ = false;
-    bool fim_ = false;
-};
 
 // kvnetw8 with `args`, its output into files of the program folder.
 pid_t Inicia(const ProgramaTeste& programa, const std::vector<std::string>& args) {

@@ -4,14 +4,21 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QString>
 #include <QTimer>
 #include <QWidget>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
+
+// Texts in failure messages, as text.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace kv::teste_gui {
 

@@ -3,19 +3,28 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "ambiente_gui.h"
 #include "gui/dialogos.h"
 #include "gui/executor_qt.h"
 #include "gui/janela_principal.h"
+#include "gui/texto_qt.h"
+#include "shell/historico.h"
 #include "support/programa_teste.h"
+#include "support/servidor_retido.h"
 #include "support/texto.h"
 
 namespace kv {
@@ -201,6 +210,136 @@ TEST_F(AtualizacaoGuiTest, SimAtivaAJanelaAntesDeAtualizar) {
     EXPECT_NE(ini.find("QUA=SIM das 08:00 as 18:00 a cada 02:00 hrs"), std::string::npos) << ini;
     EXPECT_EQ(ini.find("07:30"), std::string::npos) << ini;
     janela->removeEventFilter(&tardia);
+}
+
+// A lasting refusal (a portal trigger refusing bank 237), a run every minute, nobody at the
+// machine: every scheduled minute runs, none waits on a message (the outcome goes to the status
+// line, the warning line and the journal), and the window shows no dialog. A run started with
+// "Atualizar" still shows its message.
+TEST_F(AtualizacaoGuiTest, RecusaDuradouraNaoParaAsAtualizacoesProgramadas) {
+    programa.Dados.Executa(
+        {"INSERT INTO KVTBCO (CODBAN, DESCRI) VALUES ('237', 'BANCO')",
+         "INSERT INTO KVWNET (CODGRU, SUBGRU, CODIG1) VALUES ('1', 'BCO', '237')"});
+    programa.Portal.Executa({"CREATE EXCEPTION RECUSADO 'banco 237 recusado'",
+                             "CREATE TRIGGER RECUSA_237 FOR KVTBCO BEFORE INSERT OR UPDATE AS "
+                             "BEGIN IF (NEW.CODBAN = '237') THEN EXCEPTION RECUSADO; END"});
+    std::string ini = programa.ArquivoIni();
+    for (const char* dia : {"SEG", "TER", "QUA", "QUI", "SEX", "SAB", "DOM"})
+        ini += std::string(dia) + "=SIM das 00:00 as 23:59 a cada 00:01 hrs\r\n";
+    teste::EscreveArquivo(programa.Pasta() / "KvNETw8.ini", ini);
+    programa.Relogio.Ajusta(DataHora{2024, 3, 15, 10, 0, 30});
+    Abre();
+    ASSERT_EQ(agente->Janela.LbHoraProxAtu.Caption(), "10:01");
+    // Nobody answers: a dialog on screen for long is a run waiting on it.
+    bool dialogo = false;
+    QTimer vigia;
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        if (apresentador.Mensagem().isVisible()) {
+            dialogo = true;
+            apresentador.Mensagem().reject();
+        }
+    });
+    vigia.start(3000);
+    const auto execucoes = [this] { return LeHistorico(programa.Pasta().string(), 100); };
+    for (int minuto = 1; minuto <= 3; ++minuto) {
+        SCOPED_TRACE(minuto);
+        programa.Relogio.Ajusta(DataHora{2024, 3, 15, 10, minuto, 0});
+        EXPECT_TRUE(Espera(
+            [&] {
+                const auto h = execucoes();
+                return h.size() == static_cast<std::size_t>(minuto) && h.back().Terminada() &&
+                       !executor.Ocupado();
+            },
+            3000));
+        teste_gui::Assenta();
+    }
+    vigia.stop();
+    EXPECT_FALSE(dialogo);
+    const auto h = execucoes();
+    ASSERT_EQ(h.size(), 3u);
+    for (const auto& e : h) {
+        EXPECT_EQ(e.gatilho, Gatilho::Programacao);
+        EXPECT_EQ(e.desfecho, Desfecho::Recusas);
+    }
+    EXPECT_EQ(agente->Janela.LbStatus.Caption(), cp1252("Falha na última Atualização"));
+    const std::string aviso = agente->Janela.LbAviso.Caption();
+    EXPECT_TRUE(aviso.starts_with("10:03 1 registro(s) recusado(s) ficaram na fila - ")) << aviso;
+    EXPECT_NE(aviso.find("banco 237 recusado"), std::string::npos) << aviso;
+
+    // "Atualizar": the operator is there, and sees the refusal.
+    std::string visto;
+    QTimer operador;
+    QObject::connect(&operador, &QTimer::timeout, [&] {
+        if (apresentador.Confirmacao().isVisible()) apresentador.Confirmacao().BTSIM->click();
+        if (apresentador.Mensagem().isVisible()) {
+            visto = DoQt(apresentador.Mensagem().LbMensagem1->text());
+            apresentador.Mensagem().reject();
+        }
+    });
+    operador.start(5);
+    programa.Relogio.Ajusta(DataHora{2024, 3, 15, 10, 3, 30});
+    janela->findChild<QPushButton*>("BtAtualizar")->click();
+    EXPECT_TRUE(Espera([&] { return !visto.empty(); }, 3000));
+    operador.stop();
+    EXPECT_EQ(visto, "1 registro(s) recusado(s) ficaram na fila");
+}
+
+// The payroll server accepts the activation's connection and then says nothing (frozen): the
+// activation waits on it, the window does not. Its clock goes on, its timer ticks; once the
+// server gives up, the activation says why. (A watchdog lets the server go after 15 s, for a
+// window that waits with it.)
+TEST(AtivacaoGui, UmBancoQueNaoRespondeNaoParaAJanela) {
+    teste::ServidorRetido retido;
+    teste_gui::Pasta pasta;
+    pasta.Grava("KvNETw8.ini", "IDEGRU=" + pasta.Arquivo("grupo.txt") + "\r\nMIN=00:05\r\n");
+    pasta.Grava("grupo.txt", "ARQDAD=127.0.0.1/" + std::to_string(retido.Porta()) +
+                                 ":/nada/VardelD.FDB\r\nARQPAR=/nada/VardelP.FDB\r\n");
+    pasta.Grava("VardelD.INI", "User_Name=SYSDBA\r\nPassword=x\r\nSQLDialect=1\r\n");
+    RelogioFixo relogio{DataHora{2024, 3, 15, 10, 0, 0}};
+    ApresentadorRoteiro roteiro;
+    Mensagens mensagens{roteiro};
+    Agente agente(relogio, mensagens, pasta.Caminho(), "\\W");
+    // Lets the server go after 15 s, or at the end.
+    struct Vigia {
+        explicit Vigia(teste::ServidorRetido& r) : retido(r) {}
+        teste::ServidorRetido& retido;
+        std::atomic<bool> liberado{false};
+        std::mutex m;
+        std::condition_variable cv;
+        bool fim = false;
+        std::thread t{[this] {
+            std::unique_lock l(m);
+            cv.wait_for(l, std::chrono::seconds(15), [this] { return fim; });
+            liberado = true;
+            retido.Libera();
+        }};
+        ~Vigia() {
+            {
+                std::lock_guard l(m);
+                fim = true;
+            }
+            cv.notify_all();
+            t.join();
+        }
+    } vigia(retido);
+    JanelaPrincipal janela(agente.Janela);
+    janela.show();
+    janela.activateWindow();
+    ASSERT_TRUE(Espera([&] { return retido.Aceitas() > 0; }, 4000));
+    relogio.Ajusta(DataHora{2024, 3, 15, 10, 0, 5});
+    auto* hora = janela.findChild<QLabel*>("LbHora");
+    ASSERT_NE(hora, nullptr);
+    EXPECT_TRUE(Espera([&] { return hora->text() == "10:00:05"; }, 1000));
+    EXPECT_FALSE(vigia.liberado)
+        << "the window's clock stood still while the server did not answer";
+    EXPECT_TRUE(agente.Janela.Ativando());
+
+    retido.Libera();
+    EXPECT_TRUE(Espera([&] { return !agente.Janela.Ativando(); }, 2000));
+    ASSERT_EQ(roteiro.Exibidas.size(), 1u);
+    EXPECT_NE(roteiro.Exibidas[0].Texto.find(cp1252("Falha ao ler as folhas publicadas na web")),
+              std::string::npos)
+        << roteiro.Exibidas[0].Texto;
 }
 
 // Switching to another program and back is no activation: unsaved edits and the page in view

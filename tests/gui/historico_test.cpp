@@ -118,19 +118,27 @@ TEST_F(HistoricoGuiTest, PageListsTheRunsMadeBeforeTheWindowOpened) {
     EXPECT_TRUE(detalhes->toPlainText().contains("Nenhuma falha registrada"))
         << detalhes->toPlainText().toStdString();
 
-    // "Principal": the last run's outcome under "Última atualização", in the status colours.
+    // "Principal": the last run's outcome under "Última atualização", in the status colours,
+    // in the journal's words: the status line above already says "Falha na última
+    // Atualização", once.
     auto* resumo = janela->findChild<QLabel*>("LbResultadoUltAtu");
     ASSERT_NE(resumo, nullptr);
-    EXPECT_EQ(resumo->text(),
-              Q("Falha na última Atualização - 0 Registros processados, 0 Inc, 0 Alt"));
+    EXPECT_EQ(resumo->text(), Q("Banco indisponível - 0 Registros processados, 0 Inc, 0 Alt"));
     EXPECT_EQ(resumo->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    const auto vezes = [&](const QString& texto) {
+        int n = 0;
+        for (const QLabel* l : paginas->widget(0)->findChildren<QLabel*>())
+            n += static_cast<int>(l->text().count(texto));
+        return n;
+    };
+    EXPECT_EQ(vezes(Q("Falha na última Atualização")), 1);
 
     // A run made with the window open is listed at once, and "Principal" follows it.
     bandeja = std::make_unique<Bandeja>(*janela, *agente, nullptr);
     Roda();
     ASSERT_EQ(lista->topLevelItemCount(), 3);
     EXPECT_EQ(lista->topLevelItem(0)->text(C::Resultado), "OK");
-    EXPECT_EQ(resumo->text(), Q("Atualização OK - 1 Registros processados, 0 Inc, 0 Alt"));
+    EXPECT_EQ(resumo->text(), Q("OK - 1 Registros processados, 0 Inc, 0 Alt"));
     EXPECT_EQ(resumo->palette().color(QPalette::WindowText), QColor(0, 128, 0));
 
     for (int i : {0, PaginaHistoricoIndice}) {
@@ -243,6 +251,73 @@ TEST_F(HistoricoGuiTest, TrayIconFollowsTheRuns) {
               Bandeja::Icone(EstadoBandeja::Falha).pixmap(32).toImage());
 }
 
+// A run cancelled part-way (230,432 rows queued, 23,026 handled) is no run that went well: the
+// tray, the tooltip, "Principal" and the "Histórico" page say "cancelada" with the rows it
+// handled and the rows it left, never in the colours of a run that went well, and it raises no
+// "working again" balloon after a failure: the next run that ends well does.
+TEST_F(HistoricoGuiTest, ACancelledRunIsNoRunThatWentWell) {
+    programa.Dados.Executa(
+        {"EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 49) DO BEGIN "
+         "INSERT INTO KVWNET (CODGRU, SUBGRU, CODIG1) VALUES ('1', 'BCO', '001'); I = I + 1; "
+         "END END"});
+    AbreJanela();
+    QSystemTrayIcon icone;
+    bandeja = std::make_unique<Bandeja>(*janela, *agente, &icone);
+    QStringList baloes;
+    QObject::connect(bandeja.get(), &Bandeja::Notificado,
+                     [&](const QString& titulo, const QString& texto) {
+                         baloes << titulo + ": " + texto.section('\n', 0, 0);
+                     });
+    PortalFora();
+    Roda();
+    PortalDeVolta();
+    ASSERT_EQ(baloes.size(), 1);
+
+    // "Cancelar" while the tenth row is handled.
+    struct NoDecimo : ObservadorJanela {
+        Agente& a;
+        explicit NoDecimo(Agente& agente) : a(agente) {}
+        void ControleAlterado(const EstadoControle& e) override {
+            if (e.Nome == "LbQuant2" && e.Texto == "10") a.Atualizacao.BtCancelarClick();
+        }
+    } noDecimo(*agente);
+    agente->Janela.Observa(&noDecimo);
+    Roda(true);
+    agente->Janela.DeixaDeObservar(&noDecimo);
+    teste_gui::Assenta();
+    // The status line itself stays as it always was.
+    EXPECT_EQ(agente->Janela.LbStatus.Caption(), cp1252("Atualização OK"));
+
+    EXPECT_EQ(baloes.size(), 1) << baloes.join(" | ").toStdString();
+    EXPECT_EQ(bandeja->Estado(), EstadoBandeja::Cancelada);
+    EXPECT_EQ(icone.icon().pixmap(32).toImage(),
+              Bandeja::Icone(EstadoBandeja::Cancelada).pixmap(32).toImage());
+    for (auto outro : {EstadoBandeja::OK, EstadoBandeja::Falha, EstadoBandeja::Executando})
+        EXPECT_NE(Bandeja::Icone(EstadoBandeja::Cancelada).pixmap(32).toImage(),
+                  Bandeja::Icone(outro).pixmap(32).toImage());
+    ASSERT_GE(Dica().size(), 2);
+    EXPECT_EQ(Dica()[1], Q("Última atualização: 15/03/2024 10:00 - Atualização cancelada "
+                           "(parcial) - 10 de 50 registros tratados, 40 não tratados ficaram na "
+                           "fila, 1 Inc, 0 Alt"));
+    auto* resumo = janela->findChild<QLabel*>("LbResultadoUltAtu");
+    ASSERT_NE(resumo, nullptr);
+    EXPECT_EQ(resumo->text(), Q("Cancelada (parcial) - 10 de 50 registros tratados, 40 não "
+                                "tratados ficaram na fila, 1 Inc, 0 Alt"));
+    EXPECT_NE(resumo->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+    auto* lista = janela->findChild<QTreeWidget*>("LvHistorico");
+    ASSERT_NE(lista, nullptr);
+    using C = PaginaHistorico::Coluna;
+    EXPECT_EQ(lista->topLevelItem(0)->text(C::Resultado), Q("Cancelada (parcial)"));
+    EXPECT_EQ(lista->topLevelItem(0)->text(C::Registros), "10 de 50");
+    EXPECT_NE(lista->topLevelItem(0)->foreground(C::Resultado).color(), QColor(0, 128, 0));
+
+    // The run that ends well after the failure is the one that says so.
+    Roda();
+    EXPECT_EQ(bandeja->Estado(), EstadoBandeja::OK);
+    ASSERT_EQ(baloes.size(), 2);
+    EXPECT_EQ(baloes[1], Q("Atualização OK: As atualizações voltaram a funcionar."));
+}
+
 // The menu's "Atualizar" asks first, as the button does.
 TEST_F(HistoricoGuiTest, MenuAtualizarAsksLikeTheButton) {
     AbreJanela();
@@ -270,6 +345,66 @@ TEST_F(HistoricoGuiTest, MenuAtualizarAsksLikeTheButton) {
     bandeja->Menu()->findChild<QAction*>("AcSair")->trigger();
     EXPECT_EQ(encerrado, 1);
     EXPECT_TRUE(agente->Janela.Fechado());
+}
+
+// "Última atualização" shows the date and the outcome of one run. The date comes from ULT (the
+// last run that concluded); a later run that never concluded (killed at 09:30) is the last
+// one: its start and "interrupted" are shown together. A journal that does not hold the run of
+// ULT has no outcome to show under it.
+TEST(UltimaAtualizacaoGui, DateAndOutcomeAreOfOneRun) {
+    const std::string ok =
+        "15/03/2024 09:00:00\tA\tINICIO\tgatilho=programacao\r\n"
+        "15/03/2024 09:00:05\tA\tFIM\tresultado=OK\tlidos=4\ttratados=4"
+        "\tinc=1\talt=2\r\n";
+    const std::string morta = "15/03/2024 09:30:00\tB\tINICIO\tgatilho=programacao\r\n";
+    struct Caso {
+        const char* nome;
+        std::string ult, historico;
+        const char* data;
+        const char* hora;
+        const char* dia;
+        const char* resultado;
+        QColor cor;
+    };
+    const Caso casos[] = {
+        {"morta depois do ULT", "ULT=15/03/2024 09:00 Sexta-feira", ok + morta, "15/03/2024",
+         "09:30", "Sexta-feira",
+         "Interrompida - o programa parou antes do fim; as linhas não tratadas estão na fila",
+         QColor(255, 0, 0)},
+        {"a mesma", "ULT=15/03/2024 09:00 Sexta-feira", ok, "15/03/2024", "09:00", "Sexta-feira",
+         "OK - 4 Registros processados, 1 Inc, 2 Alt", QColor(0, 128, 0)},
+        {"historico sem a do ULT", "ULT=16/03/2024 08:00 Sábado", ok, "16/03/2024", "08:00",
+         "Sábado", "", QColor(0, 0, 0)},
+        {"sem ULT", "", ok + morta, "15/03/2024", "09:30", "Sexta-feira",
+         "Interrompida - o programa parou antes do fim; as linhas não tratadas estão na fila",
+         QColor(255, 0, 0)},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        teste_gui::Pasta pasta;
+        pasta.Grava("KvNETw8.ini", cp1252(c.ult) + "\r\nMIN=00:05\r\n");
+        pasta.Grava("KvNETw8-historico.log", c.historico);
+        RelogioFixo relogio{DataHora{2024, 3, 16, 10, 0, 0}};
+        ApresentadorRoteiro roteiro;
+        Mensagens mensagens{roteiro};
+        Agente agente(relogio, mensagens, pasta.Caminho(), "\\W");
+        JanelaPrincipal janela(agente.Janela);
+        janela.show();
+        ASSERT_TRUE(
+            teste_gui::Espera([&] { return agente.Janela.Caption() == Tkvfini::CaptionPrograma; }));
+        teste_gui::Assenta();
+        const auto texto = [&](const char* nome) {
+            auto* l = janela.findChild<QLabel*>(nome);
+            return l == nullptr ? QString("?") : l->text();
+        };
+        EXPECT_EQ(texto("LbDataUltAtu"), Q(c.data));
+        EXPECT_EQ(texto("LbHoraUltAtu"), Q(c.hora));
+        EXPECT_EQ(texto("LbDiaSemUltAtu"), Q(c.dia));
+        EXPECT_EQ(texto("LbResultadoUltAtu"), Q(c.resultado));
+        if (auto* l = janela.findChild<QLabel*>("LbResultadoUltAtu"); l && *c.resultado) {
+            EXPECT_EQ(l->palette().color(QPalette::WindowText), c.cor);
+        }
+    }
 }
 
 }  // namespace

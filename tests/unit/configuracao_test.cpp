@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,7 @@
 #include "support/arquivos.h"
 #include "support/banco_teste.h"
 #include "support/plataforma.h"
+#include "support/sistema_teste.h"
 #include "support/texto.h"
 
 namespace kv {
@@ -339,24 +343,58 @@ TEST_F(Configuracao, ArquivoAusenteOuIlegivelLevantaErroComONome) {
     EXPECT_THROW(janela.Ler_ArqIni(), ErroArquivo);
 }
 
-TEST_F(Configuracao, GravacaoQueFalhaLevantaErroEGuardaOArquivoAnterior) {
-    janela.PastaPrograma = pasta.Caminho() + "/nao-existe";
-    try {
-        janela.Salvar_ArqIni();
-        FAIL() << "no error";
-    } catch (const ErroArquivo& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  cp1252("Não foi possível gravar o arquivo de configuração: ") +
-                      janela.PastaPrograma + plataforma::kSeparador + "KvNETw8.ini");
+// A write that fails says which file and why (the system's reason), and leaves the file as it
+// was: the new text goes to a temporary file first, and no temporary is left behind.
+TEST_F(Configuracao, GravacaoQueFalhaDizOMotivoEGuardaOArquivoAnterior) {
+    struct Caso {
+        const char* nome;
+        std::function<void()> prepara;
+        std::string motivo;
+    };
+    std::vector<Caso> casos{
+        {"pasta ausente", [this] { janela.PastaPrograma = pasta.Caminho() + "/nao-existe"; },
+         std::strerror(ENOENT)},
+        // Each system has its own word for it.
+        {"pasta no lugar do temporario", [this] { fs::create_directory(ArqIni() + ".tmp"); }, ""},
+    };
+    if (const auto cheio = teste::DispositivoCheio())
+        casos.push_back({"disco cheio",
+                         [this, cheio] { fs::create_symlink(*cheio, ArqIni() + ".tmp"); },
+                         std::strerror(ENOSPC)});
+#ifndef _WIN32
+    if (!teste::PermissoesNaoValem())
+        casos.push_back({"pasta sem permissao de escrita",
+                         [this] {
+                             fs::permissions(pasta.Caminho(),
+                                             fs::perms::owner_read | fs::perms::owner_exec);
+                         },
+                         std::strerror(EACCES)});
+#endif
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        janela.PastaPrograma = pasta.Caminho();
+        GravaIni(kArquivoCompleto);
+        c.prepara();
+        const std::string arquivo = janela.PastaPrograma + plataforma::kSeparador + "KvNETw8.ini";
+        try {
+            janela.Salvar_ArqIni();
+            ADD_FAILURE() << "no error";
+        } catch (const ErroArquivo& e) {
+            const std::string texto = e.what();
+            const std::string inicio =
+                cp1252("Não foi possível gravar o arquivo de configuração: ") + arquivo + " (";
+            if (c.motivo.empty())
+                EXPECT_TRUE(texto.starts_with(inicio) && texto.size() > inicio.size() + 1 &&
+                            texto.ends_with(")"))
+                    << texto;
+            else
+                EXPECT_EQ(texto, inicio + c.motivo + ")");
+        }
+        fs::permissions(pasta.Caminho(), fs::perms::owner_all);
+        EXPECT_EQ(Le(ArqIni()), kArquivoCompleto);
+        std::error_code e;
+        fs::remove_all(ArqIni() + ".tmp", e);
     }
-
-    // The new text goes to a temporary file first: when it cannot replace the file, the old
-    // one is still whole and no temporary is left behind.
-    janela.PastaPrograma = pasta.Caminho();
-    GravaIni(kArquivoCompleto);
-    fs::create_directory(ArqIni() + ".tmp");
-    EXPECT_THROW(janela.Salvar_ArqIni(), ErroArquivo);
-    EXPECT_EQ(Le(ArqIni()), kArquivoCompleto);
 }
 
 TEST_F(Configuracao, ArquivoDeGrupo) {

@@ -43,17 +43,20 @@ TEST(HistoricoLinhas, EveryKindOfLineReadsBackAsWritten) {
     const DataHora depois{2025, 6, 10, 14, 6, 0};
     std::string texto = LinhaInicio(e) + "\r\n";
     for (const auto& f : falhas) texto += LinhaOcorrencia(depois, e.Id, f) + "\r\n";
+    texto +=
+        LinhaAviso(depois, e.Id, cp1252("Não foi possível executar - ALTER\tTABLE X")) + "\r\n";
     ExecucaoRegistrada fim = e;
     fim.desfecho = Desfecho::Recusas;
     fim.Duracao = 3725;
     fim.Lidos = 12;
+    fim.Tratados = 10;
     fim.Incluidos = 3;
     fim.Alterados = 4;
     fim.Recusados = 1;
     fim.LinhasPorGrupo = {{"0", 2}, {"1", 5}, {"2", 0}, {"5", 5}, {"7", 0}};
     texto += LinhaFim(depois, fim) + "\r\n";
     // One line per event: no value may break a line.
-    EXPECT_EQ(Divide_Linhas(texto).size(), 5u) << texto;
+    EXPECT_EQ(Divide_Linhas(texto).size(), 6u) << texto;
 
     const auto lidas = InterpretaHistorico(texto);
     ASSERT_EQ(lidas.size(), 1u);
@@ -65,6 +68,7 @@ TEST(HistoricoLinhas, EveryKindOfLineReadsBackAsWritten) {
     EXPECT_EQ(r.desfecho, Desfecho::Recusas);
     EXPECT_EQ(r.Duracao, 3725);
     EXPECT_EQ(r.Lidos, 12);
+    EXPECT_EQ(r.Tratados, 10);
     EXPECT_EQ(r.Incluidos, 3);
     EXPECT_EQ(r.Alterados, 4);
     EXPECT_EQ(r.Recusados, 1);
@@ -75,6 +79,8 @@ TEST(HistoricoLinhas, EveryKindOfLineReadsBackAsWritten) {
     EXPECT_EQ(r.Falhas[1].Chave, "CODBAN='0=1'");
     EXPECT_EQ(r.Falhas[1].Mensagem, "string right truncation  expected 5");
     EXPECT_EQ(r.Falhas[2], falhas[2]);
+    EXPECT_EQ(r.Avisos,
+              std::vector<std::string>{cp1252("Não foi possível executar - ALTER TABLE X")});
 }
 
 TEST(HistoricoLinhas, LinesItCannotReadAreLeftOut) {
@@ -100,39 +106,106 @@ TEST(HistoricoLinhas, LinesItCannotReadAreLeftOut) {
 TEST(HistoricoTextos, SummaryHasTheStatusLineWordsAndColours) {
     struct Caso {
         Desfecho d;
+        int tratados;
         int recusados;
         const char* resumo;
         Cor cor;
         bool falhou;
     };
     const Caso casos[] = {
-        {Desfecho::OK, 0, "Atualização OK - 12 Registros processados, 3 Inc, 4 Alt",
+        {Desfecho::OK, 12, 0, "Atualização OK - 12 Registros processados, 3 Inc, 4 Alt",
          cores::VerdeEscuro, false},
-        {Desfecho::Cancelada, 0, "Atualização OK - 12 Registros processados, 3 Inc, 4 Alt",
-         cores::VerdeEscuro, false},
-        {Desfecho::CanceladaAntes, 0,
+        // Cancelled part-way: what it handled and what it left, never the colours of a run
+        // that went well.
+        {Desfecho::Cancelada, 5, 0,
+         "Atualização cancelada (parcial) - 5 de 12 registros tratados, 7 não tratados ficaram "
+         "na fila, 3 Inc, 4 Alt",
+         cores::Preto, false},
+        // A journal of an older version does not say what was handled.
+        {Desfecho::Cancelada, -1, 0,
+         "Atualização cancelada (parcial) - 12 registros selecionados, 3 Inc, 4 Alt", cores::Preto,
+         false},
+        {Desfecho::CanceladaAntes, 0, 0,
          "Atualização cancelada - 12 Registros processados, 3 Inc, 4 Alt", cores::Preto, false},
-        {Desfecho::BancoIndisponivel, 0,
+        {Desfecho::BancoIndisponivel, 0, 0,
          "Falha na última Atualização - 12 Registros processados, 3 Inc, 4 Alt", cores::Vermelho,
          true},
-        {Desfecho::Erro, 0, "Falha na última Atualização - 12 Registros processados, 3 Inc, 4 Alt",
-         cores::Vermelho, true},
-        {Desfecho::Recusas, 2,
+        {Desfecho::Erro, 3, 0,
+         "Falha na última Atualização - 12 Registros processados, 3 Inc, 4 Alt", cores::Vermelho,
+         true},
+        {Desfecho::Recusas, 12, 2,
          "Falha na última Atualização - 12 Registros processados, 3 Inc, 4 Alt, 2 recusados",
          cores::Vermelho, true},
-        {Desfecho::Interrompida, 0, "Atualização interrompida", cores::Vermelho, true},
-        {Desfecho::EmAndamento, 0, "Atualização em andamento", cores::Preto, false},
+        {Desfecho::Interrompida, -1, 0, "Atualização interrompida", cores::Vermelho, true},
+        {Desfecho::EmAndamento, -1, 0, "Atualização em andamento", cores::Preto, false},
+        {Desfecho::PastaOcupada, -1, 0,
+         "Atualização não iniciada: outra atualização em andamento nesta pasta", cores::Preto,
+         false},
     };
     for (const auto& c : casos) {
         ExecucaoRegistrada e;
         e.desfecho = c.d;
         e.Lidos = 12;
+        e.Tratados = c.tratados;
         e.Incluidos = 3;
         e.Alterados = 4;
         e.Recusados = c.recusados;
         EXPECT_EQ(utf8(ResumoExecucao(e)), c.resumo);
         EXPECT_EQ(CorExecucao(e), c.cor) << c.resumo;
         EXPECT_EQ(e.Falhou(), c.falhou) << c.resumo;
+    }
+}
+
+// The outcome of each run as the end line says it, also from journals of other versions: one
+// this version does not know is a failure (red), never a run that went well; a run that did
+// not start (another one of the folder was going on) is no run at all for the tray and the
+// window.
+TEST(HistoricoLinhas, OutcomesReadFromTheJournal) {
+    const std::string inicio = "10/06/2025 14:00:00\tA\tINICIO\tgatilho=programacao\r\n";
+    const std::string fim = "10/06/2025 14:01:00\tA\tFIM\tduracao=60\tlidos=230432\t";
+    struct Caso {
+        const char* nome;
+        std::string texto;
+        Desfecho desfecho;
+        int tratados;
+        bool falhou, concluida;
+        const char* lista;  // after the date and the trigger
+    };
+    const Caso casos[] = {
+        {"ok", inicio + fim + "tratados=230432\tresultado=OK\r\n", Desfecho::OK, 230432, false,
+         true, "OK                   230432 registros, 0 Inc, 0 Alt, 0 recusados, 00:01:00"},
+        {"cancelada", inicio + fim + "tratados=23026\tinc=2\tresultado=CANCELADA\r\n",
+         Desfecho::Cancelada, 23026, false, true,
+         "Cancelada (parcial)  23026 de 230432 registros tratados, 207406 não tratados ficaram "
+         "na fila, 2 Inc, 0 Alt, 0 recusados, 00:01:00"},
+        {"cancelada, versao anterior", inicio + fim + "resultado=CANCELADA\r\n",
+         Desfecho::Cancelada, -1, false, true,
+         "Cancelada (parcial)  230432 registros selecionados, 0 Inc, 0 Alt, 0 recusados, "
+         "00:01:00"},
+        {"resultado desconhecido", inicio + fim + "tratados=9\tresultado=ADIADA\r\n",
+         Desfecho::Erro, 9, true, true,
+         "Erro                 230432 registros, 0 Inc, 0 Alt, 0 recusados, 00:01:00"},
+        {"resultado vazio", inicio + fim + "resultado=\r\n", Desfecho::Erro, -1, true, true,
+         "Erro                 230432 registros, 0 Inc, 0 Alt, 0 recusados, 00:01:00"},
+        {"nao iniciada",
+         "10/06/2025 14:00:00\tA\tOCUPADA\tgatilho=programacao\tmodo=\\W\tmotivo=outra\r\n",
+         Desfecho::PastaOcupada, -1, false, false,
+         "Não iniciada         outra atualização em andamento nesta pasta"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const auto lidas = InterpretaHistorico(c.texto);
+        ASSERT_EQ(lidas.size(), 1u);
+        const ExecucaoRegistrada& e = lidas[0];
+        EXPECT_EQ(e.desfecho, c.desfecho);
+        EXPECT_EQ(e.Tratados, c.tratados);
+        EXPECT_EQ(e.Falhou(), c.falhou);
+        EXPECT_EQ(e.Concluida(), c.concluida);
+        EXPECT_EQ(CorExecucao(e), c.falhou                     ? cores::Vermelho
+                                  : c.desfecho == Desfecho::OK ? cores::VerdeEscuro
+                                                               : cores::Preto);
+        EXPECT_EQ(utf8(LinhaListaHistorico(e)),
+                  "10/06/2025 14:00:00  programação  " + std::string(c.lista));
     }
 }
 
@@ -334,6 +407,47 @@ TEST_F(DiarioTest, ARunGoingOnElsewhereIsNotInterrupted) {
     // That process ends without its end line.
     marca.Libera();
     EXPECT_EQ(Historico()[0].desfecho, Desfecho::Interrompida);
+}
+
+// A run that did not start (another run of the folder was going on) is one line of its own:
+// no start, no end, never taken for an interrupted run by the next start.
+TEST_F(DiarioTest, ARunThatDidNotStartIsOneLine) {
+    eventos.NaoIniciada(relogio.Agora(), true, "\\W");
+    EXPECT_EQ(Divide_Linhas(LeArquivo(Arquivo())).size(), 1u);
+    Roda();
+    const auto h = Historico();
+    ASSERT_EQ(h.size(), 2u);
+    EXPECT_EQ(h[0].desfecho, Desfecho::PastaOcupada);
+    EXPECT_EQ(h[0].gatilho, Gatilho::Programacao);
+    EXPECT_EQ(h[0].Modo, "\\W");
+    EXPECT_EQ(h[1].desfecho, Desfecho::OK);
+    EXPECT_EQ(LeArquivo(Arquivo()).find("INTERROMPIDA"), std::string::npos);
+    EXPECT_TRUE(avisos.empty());
+}
+
+// One run per program folder, whoever holds the lock (here two holders in one process, as a
+// second process would be): the runs' own marks never take its byte, and a lock file that
+// cannot be used at all stops no run.
+TEST(TravaPasta, OneRunPerFolder) {
+    PastaTemporaria pasta{"kvtrava"};
+    const std::string p = pasta.Caminho().string();
+    TravaPasta a, b;
+    EXPECT_FALSE(TravaPasta::Tomada(p));
+    ASSERT_TRUE(a.Toma(p));
+    EXPECT_TRUE(TravaPasta::Tomada(p));
+    EXPECT_FALSE(b.Toma(p));
+    MarcaExecucao marca;
+    for (const char* id : {"20250610-140000-1-1", "20250610-140000-2-1", ""})
+        EXPECT_TRUE(marca.Marca(TravaHistorico(p), id)) << id;
+    EXPECT_FALSE(b.Toma(p));
+    a.Solta();
+    EXPECT_FALSE(TravaPasta::Tomada(p));
+    EXPECT_TRUE(b.Toma(p));
+    b.Solta();
+
+    PastaTemporaria outra{"kvtrava"};
+    fs::create_directory(TravaHistorico(outra.Caminho().string()));
+    EXPECT_TRUE(a.Toma(outra.Caminho().string()));
 }
 
 }  // namespace

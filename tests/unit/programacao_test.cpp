@@ -430,6 +430,33 @@ TEST_F(AgendaTest, DialogoAbertoNoMinutoNaoIniciaAtualizacao) {
     EXPECT_EQ(ProximaMostrada(), "10/06/2025 14:00 Terça-feira");
 }
 
+// A dialog the operator opened and forgot holds the timetable for five minutes at most: then
+// the scheduled runs start again, the dialog still open (an unattended machine must run).
+TEST_F(AgendaTest, DialogoEsquecidoSeguraAProgramacaoCincoMinutosNoMaximo) {
+    Programa({"TER", "08:00", "18:00", "00:02"});
+    std::vector<std::string> inicios;
+    agenda.IniciaAtualizacao = [&] {
+        inicios.push_back(janela.HoraAtual);
+        agenda.Checa_Proxima_Atualizacao();
+    };
+    relogio.Ajusta(Terca(9, 50));
+    ASSERT_TRUE(agenda.Checa_Proxima_Atualizacao());
+    struct DialogoQueTica : Apresentador {
+        std::function<void()> enquantoAberto;
+        void Apresenta(TipoDialogo, const std::string&, std::string&) override { enquantoAberto(); }
+    } dialogo;
+    // Opened at 09:55:30, open until 10:09:59.
+    dialogo.enquantoAberto = [&] {
+        for (int s = 30; s < 60; ++s) Tique(Terca(9, 55, s));
+        for (int m = 56; m < 70; ++m) TiqueMinuto(Terca(0, 0), 9 + m / 60, m % 60);
+    };
+    mensagens.TrocaApresentador(dialogo);
+    for (int s = 0; s < 30; ++s) Tique(Terca(9, 55, s));
+    mensagens.Mostra_Mensagem(cp1252("Hora inválida !!!"));
+    // 09:56 and 09:58 are lost, held by the dialog; from 10:00:30 on it holds nothing.
+    EXPECT_EQ(inicios, (std::vector<std::string>{"10:02", "10:04", "10:06", "10:08"}));
+}
+
 TEST_F(AgendaTest, FiltroDeTeclasDosCamposDeHora) {
     struct Caso {
         const char* Campo;
