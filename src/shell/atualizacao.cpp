@@ -198,6 +198,14 @@ void AtualizacaoNet::Inicia() {
     exportacao_.Falhas.clear();
 }
 
+// The outcome on both status lines, "Principal"'s and "Progresso"'s.
+void AtualizacaoNet::MostraStatus(const std::string& texto, Cor cor) {
+    for (Rotulo* status : {&janela_.LbStatus, &janela_.LbStatus2}) {
+        status->SetCaption(texto);
+        status->SetColor(cor);
+    }
+}
+
 AtualizacaoNet::Apuracao AtualizacaoNet::Trabalha() {
     const std::atomic<bool>& cancelado = exportacao_.ctx.Cancelado;
     // A stop requested while a database opens is honoured as soon as the open returns.
@@ -236,32 +244,19 @@ AtualizacaoNet::Apuracao AtualizacaoNet::Trabalha() {
     }
     if (exportou && !exportacao_.Falhas.empty()) {
         d.Resultado = ResultadoAtualizacao::Recusas;
-        janela_.LbStatus.SetCaption(TextoFalha());
-        janela_.LbStatus.SetColor(cores::Vermelho);
-        janela_.LbStatus2.SetCaption(TextoFalha());
-        janela_.LbStatus2.SetColor(cores::Vermelho);
+        MostraStatus(TextoFalha(), cores::Vermelho);
     } else if (exportou) {
         d.Resultado = ResultadoAtualizacao::OK;
-        janela_.LbStatus.SetCaption(TextoOK());
-        janela_.LbStatus.SetColor(cores::VerdeEscuro);
-        janela_.LbStatus2.SetCaption(TextoOK());
-        janela_.LbStatus2.SetColor(cores::VerdeEscuro);
+        MostraStatus(TextoOK(), cores::VerdeEscuro);
     } else if (cancelada && d.Erro.empty()) {
         // Nothing was exported and every queue row waits: neither a success nor a failure.
         d.Resultado = ResultadoAtualizacao::Cancelada;
-        const std::string& texto = TextoResultado(d.Resultado);
-        janela_.LbStatus.SetCaption(texto);
-        janela_.LbStatus.SetColor(cores::Preto);
-        janela_.LbStatus2.SetCaption(texto);
-        janela_.LbStatus2.SetColor(cores::Preto);
+        MostraStatus(TextoResultado(d.Resultado), cores::Preto);
     } else {
         // A database that could not be opened, or an error that ended the export: the rows
         // not handled stay in the queue for the next run.
         d.Resultado = d.Erro.empty() ? ResultadoAtualizacao::Falha : ResultadoAtualizacao::Erro;
-        janela_.LbStatus.SetCaption(TextoFalha());
-        janela_.LbStatus.SetColor(cores::Vermelho);
-        janela_.LbStatus2.SetCaption(TextoFalha());
-        janela_.LbStatus2.SetColor(cores::Vermelho);
+        MostraStatus(TextoFalha(), cores::Vermelho);
     }
     conexoes_.Fechar_VardelN();
     conexoes_.Fechar_VardelD();

@@ -10,6 +10,7 @@
 
 #include "shell/eventos_atualizacao.h"
 #include "shell/marca_execucao.h"
+#include "support/controles.h"
 #include "support/xxumsg.h"
 
 namespace kv {
@@ -126,6 +127,7 @@ class AtualizacaoNet {
     void NaoIniciada(bool agendada);
     void MostraCancelamento();
     std::string TextoCancelamento() const;
+    void MostraStatus(const std::string& texto, Cor cor);
     // A message of the run's conclusion: a dialog for the operator's run, the warning line for
     // one nobody started.
     void Mensagem(bool agendada, const std::string& texto);

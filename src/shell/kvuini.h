@@ -149,26 +149,45 @@ class Tkvfini : public Formulario {
     // ---- bottom strip ----
     Botao BtAtualizar, BtSalvar, BtSaida;
 
-    // ---- shell state ----
+    // ---- shell state, grouped by who may write it ----
+    // Three owners: the window's thread (events, the one-second tick); the activation's
+    // database steps while AtivandoBancos() (on a thread of their own in the window); the run
+    // between AtualizacaoNet::Inicia and Conclui (the export on a worker thread in the
+    // window). The activation does nothing while Executando, and a run waits for the
+    // activation's steps (DepoisDaAtivacao), so the owners never overlap; a reader on another
+    // thread reads a field only while its owner is quiet. The controls above are guarded by
+    // the form's mutex and may be set from any thread.
+
+    // Written by the activation (window thread), fixed afterwards; read by every thread.
     std::string PastaPrograma;
     std::string ModoExecucao;  // at most 8
+    // Written by the window's thread (the activation, and Inicia from the fields) and read by
+    // the run, which works on them as copies from Inicia on.
     std::string ArquivoDados;
     std::string ArquivoParametros;
+    // Written by the activation's database steps (Checa_Nome_ArqNet); read by the run.
     std::string ArquivoNet;
+    // Window thread only: the tick.
     std::string HoraOcultar;  // at most 5
     bool OcultarArmado = false;
-    bool Executando = false;
-    bool ConexoesOK = false;
-    // The program is to end (a stop request, the window closed during a run): no run starts.
-    std::atomic<bool> ParadaPedida{false};
     DataHora DataAtual;     // today, refreshed by Atualiza_Data
     std::string HoraAtual;  // HH:MM, refreshed by Atualiza_Data
+    // Window thread only: set by Inicia, cleared by Conclui; keeps a second run and the
+    // activation off the run's fields.
+    bool Executando = false;
+    // Written by the run (its connections, from Inicia to Conclui); read by the run.
+    bool ConexoesOK = false;
+    // Any thread: the program is to end (a stop request, the window closed during a run): no
+    // run starts.
+    std::atomic<bool> ParadaPedida{false};
 
+    // Set up once by the Agente before the window shows; called on the threads their
+    // comments name.
     PassosJanela Passos;
 
-    // ---- settings read from KvNETw8.ini ----
-    std::string BibliotecaCliente;  // ARQDLL
-    std::string ArquivoNetLocal;    // ARQWOR
+    // ---- settings read from KvNETw8.ini: written by the activation (window thread) ----
+    std::string BibliotecaCliente;  // ARQDLL; read by the run and the activation's steps
+    std::string ArquivoNetLocal;    // ARQWOR; the portal's location step fills it when empty
     std::string TempoVisivel;       // MIN
     // Lines of KvNETw8.ini this version does not know; written back on save.
     std::vector<std::string> LinhasDesconhecidas;

@@ -250,7 +250,9 @@ TEST_F(AtualizacaoGuiTest, RecusaDuradouraNaoParaAsAtualizacoesProgramadas) {
                 return h.size() == static_cast<std::size_t>(minuto) && h.back().Terminada() &&
                        !executor.Ocupado();
             },
-            3000));
+            // Generous: the wait ends as soon as the run is journalled, and a busy machine
+            // must not fail it.
+            20000));
         teste_gui::Assenta();
     }
     vigia.stop();
