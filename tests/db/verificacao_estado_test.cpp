@@ -295,7 +295,7 @@ TEST(VerificacaoEstadoTest, TheQueueIsCountedInThePayrollDatabase) {
 // What a monitoring system must not be left to guess: exit 3, the reason on stdout, the usage
 // on stderr.
 TEST(VerificacaoEstadoTest, WrongOptionsAreUnknown) {
-    ProgramaTeste programa;
+    const teste::PastaTemporaria pasta;
     const char* casos[] = {
         "--status --status",
         "--status --warning",
@@ -313,11 +313,12 @@ TEST(VerificacaoEstadoTest, WrongOptionsAreUnknown) {
     };
     for (const char* argumentos : casos) {
         SCOPED_TRACE(argumentos);
-        const auto r = RodaPrograma(programa, argumentos);
+        const auto r = teste::RodaKvnetw8(pasta.Caminho(), argumentos, pasta.Caminho());
         EXPECT_EQ(r.codigo, 3);
         EXPECT_NE(r.erros.find("Uso:"), std::string::npos) << r.erros;
-        if (std::string_view(argumentos).find("--status") != std::string_view::npos)
-            EXPECT_EQ(r.ultimaLinha.rfind("KVNETW8 DESCONHECIDO - ", 0), 0u) << r.ultimaLinha;
+        if (std::string_view(argumentos).find("--status") != std::string_view::npos) {
+            EXPECT_EQ(r.saida.rfind("KVNETW8 DESCONHECIDO - ", 0), 0u) << r.saida;
+        }
     }
 }
 
