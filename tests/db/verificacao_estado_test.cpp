@@ -95,7 +95,18 @@ TEST(VerificacaoEstadoTest, EachKindOfRunGivesItsCodeAndLine) {
         {"no run yet", nada, nada, nada, 3,
          "KVNETW8 DESCONHECIDO - nenhum histórico de atualizações em " +
              (programa.Pasta() / "KvNETw8-historico.log").string()},
-        {"a run that went well", [](ProgramaTeste& p, Agente&) { UmBanco(p); }, roda, nada, 0,
+        // The first run of all, asked while it goes on: nothing to tell yet.
+        {"the first run, in progress",
+         [&durante](ProgramaTeste& p, Agente& a) {
+             UmBanco(p);
+             a.Export.Grupos.insert(a.Export.Grupos.begin(),
+                                    {"status", [&] { durante = RodaPrograma(p, "--status"); }});
+         },
+         roda, [](ProgramaTeste&, Agente& a) { a.Export.Grupos.erase(a.Export.Grupos.begin()); }, 3,
+         "KVNETW8 DESCONHECIDO - nenhuma atualização terminada registrada; atualização em "
+         "andamento desde " +
+             t},
+        {"the first run, ended well", nada, nada, nada, 0,
          "KVNETW8 OK - última atualização " + t +
              ": Atualização OK - 1 Registros processados, 1 Inc, 0 Alt; última OK " + t +
              " | idade=*s;;86400 registros=1 inc=1 alt=0 recusados=0"},
@@ -290,6 +301,16 @@ TEST(VerificacaoEstadoTest, TheQueueIsCountedInThePayrollDatabase) {
         << r.ultimaLinha;
     const std::string tudo = LeArquivo(programa.Pasta() / "stdout.txt") + r.erros;
     EXPECT_EQ(tudo.find(teste::BancoTeste::kSenha), std::string::npos) << tudo;
+}
+
+// A journal that cannot be read tells nothing: UNKNOWN, not an old state.
+TEST(VerificacaoEstadoTest, AJournalThatCannotBeReadIsUnknown) {
+    const teste::PastaTemporaria pasta;
+    fs::create_directory(pasta / "KvNETw8-historico.log");
+    const auto r = teste::RodaKvnetw8(pasta.Caminho(), "--status", pasta.Caminho());
+    EXPECT_EQ(r.codigo, 3) << r.erros;
+    EXPECT_EQ(r.saida, "KVNETW8 DESCONHECIDO - o histórico de atualizações não é um arquivo: " +
+                           (pasta / "KvNETw8-historico.log").string() + "\n");
 }
 
 // What a monitoring system must not be left to guess: exit 3, the reason on stdout, the usage
