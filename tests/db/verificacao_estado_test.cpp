@@ -267,6 +267,26 @@ TEST(VerificacaoEstadoTest, TheAgeLimitsGoByTheClock) {
         EXPECT_EQ(r.Codigo(), codigo) << utf8(r.Linha);
         EXPECT_NE(r.Linha.find(";;432000 "), std::string::npos) << utf8(r.Linha);
     }
+
+    // Two failed runs later, each start rotating the journal: the run that went well is in the
+    // second rotated file, and still found.
+    fs::rename(programa.Portal.Arquivo(), programa.Pasta() / "guardado.fdb");
+    auto agente = programa.NovoAgente();
+    agente->Diario.TamanhoMaximo = 1;
+    for (int hora : {11, 12}) {
+        programa.Relogio.Ajusta(DataHora{2024, 3, 15, hora, 0, 0});
+        agente->Atualizacao.Atualiza_NET();
+    }
+    ASSERT_TRUE(fs::exists(ArquivoHistoricoRodado(programa.Pasta().string(), 2)));
+    const RelogioFixo relogio(DataHora{2024, 3, 15, 13, 0, 0});
+    const auto r = VerificaEstado(programa.Pasta().string(), relogio, {});
+    const std::string linha = utf8(r.Linha);
+    EXPECT_EQ(r.Codigo(), 2) << linha;
+    EXPECT_TRUE(
+        Casa("KVNETW8 CRÍTICO - última atualização 15/03/2024 12:00:00: Falha na última "
+             "Atualização - *; última OK 15/03/2024 10:00:00 | idade=10800s;;432000 *",
+             linha))
+        << linha;
 }
 
 // --queue counts the rows of the real payroll database's change queue, and says UNKNOWN, with
