@@ -212,7 +212,6 @@ ResultadoVerificacao AvaliaExecucoes(const std::vector<ExecucaoRegistrada>& exec
         if (!partes.empty()) partes += "; ";
         partes += t;
     };
-    // Without a run that went well the age is told from the journal's first run.
     const auto semBoa = [&](const std::string& limite) {
         return boa ? cp1252("nenhuma atualização OK há ") + Tempo(idade) + " (" + limite + ")"
                    : cp1252("nenhuma atualização OK registrada desde ") + Quando(desde) + " (" +
