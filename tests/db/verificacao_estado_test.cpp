@@ -361,6 +361,10 @@ TEST(VerificacaoEstadoTest, WrongOptionsAreUnknown) {
             EXPECT_EQ(r.saida.rfind("KVNETW8 DESCONHECIDO - ", 0), 0u) << r.saida;
         }
     }
+    const auto r = teste::RodaKvnetw8(pasta / "nao-existe", "--status", pasta.Caminho());
+    EXPECT_EQ(r.codigo, 3);
+    EXPECT_EQ(r.saida, "KVNETW8 DESCONHECIDO - a pasta do programa não existe: " +
+                           (pasta / "nao-existe").string() + "\n");
 }
 
 }  // namespace
