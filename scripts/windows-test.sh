@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows build, checked under Wine: cross-builds it (scripts/windows-build.sh), runs the
-# unit tests (no database) and the console program: --version, --help, --history on a journal
-# and --run and --service on a program folder whose databases cannot be opened. No Firebird
-# client for Windows can be had on these machines, so the database tests run on Linux only.
+# unit tests (no database) and the console program: --version, --help, --history and --status
+# on a journal, and --run, --service and --status --queue on a program folder whose databases
+# cannot be opened. No Firebird client for Windows can be had on these machines, so the
+# database tests run on Linux only.
 # Installs Wine when it is missing; its prefix is made in a temporary folder and removed at
 # the end, quiet and without a display.
 #   scripts/windows-test.sh       build folder build-win (BUILD_DIR names another)
@@ -88,6 +89,9 @@ roda --service '\W' --folder "$pasta_windows"
 espera 3 erros.txt "Biblioteca cliente do Firebird não carregada: fbclient.dll" \
     "--service without a Firebird client"
 
+roda --status --folder "$pasta_windows"
+espera 3 saida.txt "KVNETW8 DESCONHECIDO - nenhum histórico de atualizações em" \
+    "--status without a journal"
 roda --history --folder "$pasta_windows"
 espera 0 erros.txt "Nenhuma atualização registrada em Z:${programa//\//\\}\\KvNETw8-historico.log" \
     "--history without a journal"
@@ -97,6 +101,14 @@ printf '15/03/2024 10:00:00\t20240315-100000-1-1\tINICIO\tgatilho=--run\tmodo=\\
 roda --history --folder "$pasta_windows"
 espera 0 saida.txt "15/03/2024 10:00:00  --run" "--history of an interrupted run"
 espera 0 saida.txt "Interrompida" "--history of an interrupted run"
+roda --status --folder "$pasta_windows" --critical 60
+espera 2 saida.txt "KVNETW8 CRÍTICO - nenhuma atualização OK registrada desde 15/03/2024 10:00:00" \
+    "--status after an interrupted run"
+espera 2 saida.txt "última atualização 15/03/2024 10:00:00: Atualização interrompida" \
+    "--status after an interrupted run"
+roda --status --queue --folder "$pasta_windows"
+espera 3 saida.txt "não foi possível contar a fila: Biblioteca cliente do Firebird não carregada" \
+    "--status --queue without a Firebird client"
 
 fim=$SECONDS
 echo "Windows: install $((instalado - inicio)) s, cross build $((compilado - instalado)) s," \

@@ -1,4 +1,5 @@
 // Program entry: parses the command line and starts the window or a headless mode.
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -25,7 +26,9 @@
 #include "shell/pedido_parada.h"
 #include "shell/relogio.h"
 #include "shell/sem_janela.h"
+#include "shell/verificacao_estado.h"
 #include "support/plataforma.h"
+#include "support/texto.h"
 #include "support/xxumsg.h"
 
 namespace {
@@ -58,6 +61,15 @@ constexpr const char* Uso =
     "                                              até receber %s\n"
     "  kvnetw8 --history [N] [--folder PASTA]      as últimas N atualizações registradas\n"
     "                                              (padrão 20), a mais recente por último\n"
+    "  kvnetw8 --status [--folder PASTA] [--warning MIN] [--critical MIN] [--queue]\n"
+    "                                              para sistemas de monitoração: uma linha e o\n"
+    "                                              código 0 OK, 1 alerta (registros recusados,\n"
+    "                                              ou nenhuma atualização OK há mais de\n"
+    "                                              --warning minutos), 2 crítico (falha,\n"
+    "                                              interrompida, ou nenhuma atualização OK há\n"
+    "                                              mais de --critical minutos; padrão: o dobro\n"
+    "                                              do maior intervalo da programação, ou 24 h),\n"
+    "                                              3 desconhecido; --queue conta também a fila\n"
     "  kvnetw8 --help | --version\n"
     "\n"
     "MODO (primeiro argumento do programa):\n"
@@ -77,6 +89,7 @@ enum class Modo {
     Atualizacao,
     Servico,
     Historico,
+    Estado,
     Conferencia,
     Ressincronia,
     Ajuda,
@@ -86,7 +99,7 @@ enum class Modo {
 #ifndef KV_WITH_GUI
 constexpr const char* SemJanela =
     "\nEsta versão foi compilada sem a janela (sem o Qt): use --run, --verify, --resync,\n"
-    "--service ou --history.\n";
+    "--service, --history ou --status.\n";
 #else
 constexpr const char* SemJanela = "";
 #endif
@@ -112,6 +125,9 @@ struct LinhaComando {
     std::optional<std::string> grupo;    // --group
     std::optional<std::string> desde;    // --since
     std::vector<std::string> ignorados;  // plain words after the mode
+    // --status
+    std::optional<long long> alerta, critico;  // --warning, --critical: seconds
+    bool fila = false;                         // --queue
 };
 
 // --history N: nullopt when `a` is no count at all (then it is the MODE); 0 for a count out of
@@ -125,6 +141,16 @@ std::optional<std::size_t> Quantidade(std::string_view a) {
     return n;
 }
 
+// --warning MIN, --critical MIN: 1 .. ten years of minutes.
+std::optional<long long> Minutos(std::string_view a) {
+    if (a.empty() || a.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    long long n = 0;
+    const auto r = std::from_chars(a.data(), a.data() + a.size(), n);
+    if (r.ec != std::errc() || n < 1 || n > 10LL * 366 * 24 * 60) return std::nullopt;
+    return n;
+}
+
 int ErroUso(const std::string& mensagem) {
     std::fprintf(stderr, "%s", Console("kvnetw8: " + mensagem + "\n\n" + TextoUso()).c_str());
     return ExitoUso;
@@ -135,19 +161,49 @@ std::optional<LinhaComando> Interpreta(const std::vector<std::string_view>& args
                                        std::string& erro) {
     LinhaComando r;
     bool temModo = false;
+    // --status speaks to a monitoring system: what it was given must be unambiguous.
+    bool estado = false, outroModo = false, pasta = false, pastaRepetida = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view a = args[i];
         if (a == "--help" || a == "-h") {
             r.modo = Modo::Ajuda;
         } else if (a == "--version") {
             r.modo = Modo::Versao;
+        } else if (a == "--status") {
+            if (estado) {
+                erro = "--status repetida";
+                return std::nullopt;
+            }
+            estado = true;
+        } else if (a == "--warning" || a == "--critical") {
+            std::optional<long long>& limite = a == "--warning" ? r.alerta : r.critico;
+            if (limite) {
+                erro = std::string(a) + " repetida";
+                return std::nullopt;
+            }
+            const auto minutos = i + 1 < args.size() ? Minutos(args[i + 1]) : std::nullopt;
+            if (!minutos) {
+                erro = std::string(a) + " MIN: minutos, um número inteiro de 1 a 5270400";
+                return std::nullopt;
+            }
+            limite = *minutos * 60;
+            ++i;
+        } else if (a == "--queue") {
+            if (r.fila) {
+                erro = "--queue repetida";
+                return std::nullopt;
+            }
+            r.fila = true;
         } else if (a == "--run") {
+            outroModo = true;
             r.modo = Modo::Atualizacao;
         } else if (a == "--dry-run") {
             r.simulacao = true;
         } else if (a == "--verify") {
+            outroModo = true;
             r.modo = Modo::Conferencia;
         } else if (a == "--resync") {
+            outroModo = true;
             r.modo = Modo::Ressincronia;
         } else if (a == "--group" || a == "--since") {
             if (i + 1 >= args.size()) {
@@ -169,8 +225,10 @@ std::optional<LinhaComando> Interpreta(const std::vector<std::string_view>& args
                 r.desde = valor;
             }
         } else if (a == "--service") {
+            outroModo = true;
             r.modo = Modo::Servico;
         } else if (a == "--history") {
+            outroModo = true;
             r.modo = Modo::Historico;
             if (i + 1 < args.size()) {
                 if (const auto n = Quantidade(args[i + 1])) {
@@ -197,6 +255,8 @@ std::optional<LinhaComando> Interpreta(const std::vector<std::string_view>& args
                 erro = "--folder sem a pasta";
                 return std::nullopt;
             }
+            pastaRepetida = pastaRepetida || pasta;
+            pasta = true;
             r.pasta = std::string(valor);
         } else if (a.starts_with("--")) {
             erro = "opção desconhecida: " + kv::plataforma::Utf8DoSistema(a);
@@ -215,6 +275,21 @@ std::optional<LinhaComando> Interpreta(const std::vector<std::string_view>& args
             else
                 r.argumento = std::string(a);
         }
+    }
+    if (estado) {
+        if (outroModo) {
+            erro = "--status não se combina com --run, --verify, --resync, --service ou --history";
+            return std::nullopt;
+        }
+        if (pastaRepetida) {
+            erro = "--folder repetida";
+            return std::nullopt;
+        }
+        if (r.modo == Modo::Janela) r.modo = Modo::Estado;
+    } else if ((r.alerta || r.critico || r.fila) && r.modo != Modo::Ajuda &&
+               r.modo != Modo::Versao) {
+        erro = "--warning, --critical e --queue só valem com --status";
+        return std::nullopt;
     }
     if (r.simulacao && r.modo != Modo::Atualizacao && r.modo != Modo::Ajuda &&
         r.modo != Modo::Versao) {
@@ -237,7 +312,12 @@ int main(int argc, char** argv) {
     std::vector<std::string_view> args(argv + 1, argv + argc);
     std::string erro;
     const auto linha = Interpreta(args, erro);
-    if (!linha) return ErroUso(erro);
+    if (!linha) {
+        // A monitoring system shows stdout: the check says there why it could not run.
+        if (std::find(args.begin(), args.end(), "--status") != args.end())
+            std::printf("KVNETW8 DESCONHECIDO - %s\n", Console(erro).c_str());
+        return ErroUso(erro);
+    }
     if (!linha->ignorados.empty()) {
         std::string lista;
         for (const auto& a : linha->ignorados) lista += (lista.empty() ? "" : " ") + a;
@@ -259,6 +339,7 @@ int main(int argc, char** argv) {
         case Modo::Ressincronia:
         case Modo::Servico:
         case Modo::Historico:
+        case Modo::Estado:
         case Modo::Janela:
             break;
     }
@@ -266,8 +347,13 @@ int main(int argc, char** argv) {
     const std::string pasta = linha->pasta ? kv::plataforma::PastaAbsoluta(*linha->pasta)
                                            : kv::plataforma::PastaDoExecutavel(argv[0]);
     std::error_code e;
-    if (!std::filesystem::is_directory(kv::plataforma::Caminho(pasta), e))
+    if (!std::filesystem::is_directory(kv::plataforma::Caminho(pasta), e)) {
+        if (linha->modo == Modo::Estado)
+            std::printf("KVNETW8 DESCONHECIDO - %s\n", Console("a pasta do programa não existe: " +
+                                                               kv::plataforma::Utf8DoSistema(pasta))
+                                                           .c_str());
         return ErroUso("a pasta do programa não existe: " + kv::plataforma::Utf8DoSistema(pasta));
+    }
     // Relative paths of the configuration (IDEGRU, ARQDAD, ARQWOR ...) are read from the
     // program folder, as when the program is started from its own folder.
     std::filesystem::current_path(kv::plataforma::Caminho(pasta), e);
@@ -275,6 +361,14 @@ int main(int argc, char** argv) {
     if (linha->modo == Modo::Historico) {
         kv::MostraHistorico(pasta, linha->historico, stdout, stderr);
         return 0;
+    }
+    if (linha->modo == Modo::Estado) {
+        kv::RelogioSistema relogio;
+        const auto r =
+            kv::VerificaEstado(pasta, relogio, {linha->alerta, linha->critico, linha->fila});
+        std::printf("%s\n", kv::textoConsole(r.Linha).c_str());
+        std::fflush(stdout);
+        return r.Codigo();
     }
     if (linha->modo == Modo::Atualizacao)
         return kv::AtualizaSemJanela(pasta, linha->argumento, linha->simulacao);
