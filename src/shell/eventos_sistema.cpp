@@ -26,7 +26,9 @@ RegistroEventosSistema::RegistroEventosSistema(std::string pastaPrograma,
                                                std::function<std::vector<std::string>()> segredos,
                                                Grava grava)
     : pasta_(std::move(pastaPrograma)), segredos_(std::move(segredos)), grava_(std::move(grava)) {
-    if (!grava_)
+    // Where the system has no event log (it goes with the service manager), nothing to do: not
+    // even the journal read.
+    if (!grava_ && plataforma::kServicoDoSistema)
         grava_ = [](plataforma::TipoEvento tipo, plataforma::IdEvento id, const std::string& t) {
             plataforma::RegistraEvento(NomeServicoSistema, tipo, id, t);
         };
@@ -54,7 +56,7 @@ bool RegistroEventosSistema::AnteriorFalhou(const ExecucaoRegistrada& atual) {
 
 void RegistroEventosSistema::FimAtualizacao(const ExecucaoRegistrada& e) {
     // A cancelled run neither failed nor ended well.
-    if (!e.Concluida() || e.Cancelada()) return;
+    if (!grava_ || !e.Concluida() || e.Cancelada()) return;
     std::lock_guard lock(mutex_);
     const bool antes = AnteriorFalhou(e);
     const bool falhou = e.Falhou();

@@ -82,7 +82,8 @@ void RecebePedidosDeParada(bool (*aoPedido)());
 
 // ---- The system's service manager and event log ----
 
-// True where the agent registers itself as a service of the system (Windows).
+// True where the agent registers itself as a service of the system and writes to the
+// system's event log (Windows).
 extern const bool kServicoDoSistema;
 
 // A service as it is registered: automatic start, restarted after a failure, under the
