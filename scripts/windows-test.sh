@@ -65,6 +65,7 @@ roda --help
 espera 0 saida.txt "kvnetw8 --run [MODO] [--folder PASTA]" "--help"
 espera 0 saida.txt "Esta versão foi compilada sem a janela" "--help without the window"
 espera 0 saida.txt "até receber Ctrl+C ou Ctrl+Break" "--help on stopping"
+espera 0 saida.txt "kvnetw8 --install-service [MODO] [--folder PASTA]" "--help on the service"
 
 roda --run '\W' --folder 'Z:/nao/existe'
 espera 3 erros.txt "a pasta do programa não existe" "--run on a missing folder"
@@ -167,6 +168,9 @@ for arquivo in "$programas/KvNETw8.ini" "$programa/KvNETw8.ini" "$programa/KvNET
     existe sim "$arquivo" "silent uninstall (the data stays)"
 done
 registro "$servico" >/dev/null && falha "silent uninstall: the service is still registered"
+roda --uninstall-service
+espera 3 erros.txt "não foi possível remover o serviço: o serviço KvNETw8 não está instalado" \
+    "--uninstall-service with no service"
 registro 'HKLM\Software\Microsoft\Windows\CurrentVersion\Run' /v KvNETw8 >/dev/null &&
     falha "silent uninstall: the start at logon is still there"
 

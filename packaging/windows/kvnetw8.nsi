@@ -1,6 +1,6 @@
 ; The Windows installer, kvnetw8-setup.exe, made by scripts/windows-installer.sh:
 ;   makensis -INPUTCHARSET UTF8 -DVERSAO=25.06.10 -DVERSAO_WIN=25.6.10.0 -DEXE=kvnetw8.exe
-;            -DLEIAME=README.md -DSAIDA=kvnetw8-setup.exe kvnetw8.nsi
+;            -DLEIAME=README.md -DICONE=kvnetw8.ico -DSAIDA=kvnetw8-setup.exe kvnetw8.nsi
 ; Silent (/S), for deployment to many machines:
 ;   kvnetw8-setup.exe /S [/MODO=\W] [/PASTA=C:\KvNETw8] [/LOGON] [/SERVICO] [/D=C:\Programas\KvNETw8]
 ; /D (the last option) is where the program goes; /PASTA the program folder with KvNETw8.ini
