@@ -318,10 +318,7 @@ int InstalaServico(const LinhaComando& linha, const std::string& pasta, const ch
         "Atualiza o portal com a folha de pagamento pela programação semanal do "
         "KvNETw8.ini da pasta " +
         kv::plataforma::Utf8DoSistema(pasta) + ".";
-    std::string exe = kv::plataforma::PastaDoExecutavel(argv0);
-    exe += kv::plataforma::kSeparador;
-    exe += "kvnetw8.exe";
-    servico.Executavel = exe;
+    servico.Executavel = kv::plataforma::Executavel(argv0);
     servico.Argumentos = {"--service"};
     if (!linha.argumento.empty()) servico.Argumentos.push_back(linha.argumento);
     servico.Argumentos.insert(servico.Argumentos.end(), {"--folder", pasta});

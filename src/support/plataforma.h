@@ -28,8 +28,9 @@ extern const char* const kSeparador;
 std::filesystem::path Caminho(std::string_view texto);
 std::string TextoDoCaminho(const std::filesystem::path& caminho);
 
-// The folder of the running executable, without a trailing separator; from `argv0` when the
-// system does not say.
+// The running executable's whole path, and its folder without a trailing separator; from
+// `argv0` when the system does not say.
+std::string Executavel(const char* argv0);
 std::string PastaDoExecutavel(const char* argv0);
 
 // `pasta` made absolute (from the current folder) and normal, without a trailing separator;

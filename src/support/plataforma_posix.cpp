@@ -56,12 +56,16 @@ std::string TextoDoCaminho(const std::filesystem::path& caminho) {
     return caminho.string();
 }
 
-std::string PastaDoExecutavel(const char* argv0) {
+std::string Executavel(const char* argv0) {
     namespace fs = std::filesystem;
     std::error_code e;
     fs::path exe = fs::read_symlink("/proc/self/exe", e);
     if (e) exe = fs::absolute(argv0 != nullptr ? argv0 : ".", e);
-    return exe.parent_path().string();
+    return exe.string();
+}
+
+std::string PastaDoExecutavel(const char* argv0) {
+    return std::filesystem::path(Executavel(argv0)).parent_path().string();
 }
 
 std::string PastaAbsoluta(const std::string& pasta) {

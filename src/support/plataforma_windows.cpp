@@ -132,20 +132,23 @@ std::string TextoDoCaminho(const std::filesystem::path& caminho) {
     return Estreito(caminho.native(), CP_ACP);
 }
 
-std::string PastaDoExecutavel(const char* argv0) {
+std::string Executavel(const char* argv0) {
     std::wstring nome(MAX_PATH, L'\0');
     for (;;) {
         const DWORD n = GetModuleFileNameW(nullptr, nome.data(), static_cast<DWORD>(nome.size()));
         if (n == 0) break;
         if (n < nome.size()) {
             nome.resize(n);
-            return TextoDoCaminho(std::filesystem::path(nome).parent_path());
+            return TextoDoCaminho(std::filesystem::path(nome));
         }
         nome.resize(nome.size() * 2);
     }
     std::error_code e;
-    const auto exe = std::filesystem::absolute(Caminho(argv0 != nullptr ? argv0 : "."), e);
-    return TextoDoCaminho(exe.parent_path());
+    return TextoDoCaminho(std::filesystem::absolute(Caminho(argv0 != nullptr ? argv0 : "."), e));
+}
+
+std::string PastaDoExecutavel(const char* argv0) {
+    return TextoDoCaminho(Caminho(Executavel(argv0)).parent_path());
 }
 
 std::string PastaAbsoluta(const std::string& pasta) {
