@@ -1,7 +1,9 @@
 // Program entry: parses the command line and starts the window or a headless mode.
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -21,6 +23,7 @@
 #endif
 #include "mappings/passagem_completa.h"
 #include "shell/agente.h"
+#include "shell/eventos_sistema.h"
 #include "shell/historico.h"
 #include "shell/kvuini.h"
 #include "shell/pedido_parada.h"
@@ -70,6 +73,7 @@ constexpr const char* Uso =
     "                                              mais de --critical minutos; padrão: o dobro\n"
     "                                              do maior intervalo da programação, ou 24 h),\n"
     "                                              3 desconhecido; --queue conta também a fila\n"
+    "%w"
     "  kvnetw8 --help | --version\n"
     "\n"
     "MODO (primeiro argumento do programa):\n"
@@ -84,8 +88,17 @@ constexpr const char* Uso =
     "--since AAAA-MM só os resultados mensais e movimentos a partir desse mês; os cadastros\n"
     "                são sempre conferidos inteiros\n";
 
+// The Windows service, in the usage text of the Windows build only.
+constexpr const char* UsoServicoWindows =
+    "  kvnetw8 --install-service [MODO] [--folder PASTA]\n"
+    "                                              registra --service como serviço do Windows\n"
+    "                                              (início automático, reinício após falha)\n"
+    "  kvnetw8 --uninstall-service                 para e remove o serviço do Windows\n";
+
 enum class Modo {
     Janela,
+    InstalaServico,
+    RemoveServico,
     Atualizacao,
     Servico,
     Historico,
@@ -110,10 +123,10 @@ std::string Console(const std::string& texto) {
 }
 
 std::string TextoUso() {
-    const std::string uso = Uso;
-    const auto marca = uso.find("%s");
-    return uso.substr(0, marca) + kv::plataforma::kPedidosDeParada + uso.substr(marca + 2) +
-           SemJanela;
+    std::string uso = Uso;
+    uso.replace(uso.find("%s"), 2, kv::plataforma::kPedidosDeParada);
+    uso.replace(uso.find("%w"), 2, kv::plataforma::kServicoDoSistema ? UsoServicoWindows : "");
+    return uso + SemJanela;
 }
 
 struct LinhaComando {
@@ -151,7 +164,11 @@ std::optional<long long> Minutos(std::string_view a) {
     return n;
 }
 
+// The last usage or configuration error, for the event of a service that stops on it.
+std::string ultimoErro;
+
 int ErroUso(const std::string& mensagem) {
+    ultimoErro = mensagem;
     std::fprintf(stderr, "%s", Console("kvnetw8: " + mensagem + "\n\n" + TextoUso()).c_str());
     return ExitoUso;
 }
@@ -227,6 +244,12 @@ std::optional<LinhaComando> Interpreta(const std::vector<std::string_view>& args
         } else if (a == "--service") {
             outroModo = true;
             r.modo = Modo::Servico;
+        } else if (a == "--install-service") {
+            outroModo = true;
+            r.modo = Modo::InstalaServico;
+        } else if (a == "--uninstall-service") {
+            outroModo = true;
+            r.modo = Modo::RemoveServico;
         } else if (a == "--history") {
             outroModo = true;
             r.modo = Modo::Historico;
@@ -304,6 +327,106 @@ std::optional<LinhaComando> Interpreta(const std::vector<std::string_view>& args
     return r;
 }
 
+int Prossegue(const LinhaComando& linha, int argc, char** argv, bool servicoDoSistema = false);
+
+// Where the service started by the system writes what --service prints (no console there).
+constexpr const char* NomeRegistroServico = "KvNETw8-servico.log";
+constexpr std::uintmax_t TamanhoMaximoRegistro = 1024 * 1024;
+std::string registroServico;
+
+void RedirecionaParaRegistro(const std::string& pasta) {
+    namespace fs = std::filesystem;
+    registroServico = pasta + kv::plataforma::kSeparador + NomeRegistroServico;
+    const fs::path arquivo = kv::plataforma::Caminho(registroServico);
+    std::error_code e;
+    // One older file is kept.
+    if (fs::file_size(arquivo, e) >= TamanhoMaximoRegistro && !e)
+        fs::rename(arquivo, kv::plataforma::Caminho(registroServico + ".1"), e);
+    if (!kv::plataforma::SaidasParaArquivo(registroServico)) {
+        registroServico.clear();
+        return;
+    }
+    const std::tm agora = kv::plataforma::HoraLocal(std::time(nullptr));
+    char quando[32];
+    std::strftime(quando, sizeof quando, "%d/%m/%Y %H:%M:%S", &agora);
+    std::fprintf(
+        stderr, "%s\n",
+        Console(std::string(quando) + " kvnetw8 " KV_VERSION + " iniciado como serviço do Windows")
+            .c_str());
+}
+
+// The last lines of the service's file, as it holds them (the system's code page).
+std::string FimDoRegistro(std::size_t linhas) {
+    std::fflush(stdout);
+    std::FILE* f = std::fopen(registroServico.c_str(), "rb");
+    if (f == nullptr) return {};
+    std::string texto;
+    if (std::fseek(f, -8192, SEEK_END) != 0) std::rewind(f);
+    char bloco[4096];
+    for (std::size_t n; (n = std::fread(bloco, 1, sizeof bloco, f)) > 0;) texto.append(bloco, n);
+    std::fclose(f);
+    // From the start of the last `linhas` lines (the file ends with a line end).
+    std::size_t inicio = texto.size() > 0 ? texto.size() - 1 : 0;
+    for (std::size_t i = 0; i < linhas && inicio > 0; ++i) {
+        const auto p = texto.rfind('\n', inicio - 1);
+        inicio = p == std::string::npos ? 0 : p;
+    }
+    return texto.substr(inicio == 0 ? 0 : inicio + 1);
+}
+
+// A service that stops on an error says why in the event log: nobody sees its console.
+void RegistraParadaDoServico(int codigo) {
+    std::string texto =
+        kv::cp1252("O serviço KvNETw8 parou com o código " + std::to_string(codigo) +
+                   (ultimoErro.empty() ? "." : ": " + ultimoErro));
+    if (!registroServico.empty())
+        texto += kv::cp1252("\nÚltimas linhas de ") + registroServico + ":\n" + FimDoRegistro(10);
+    kv::plataforma::RegistraEvento(kv::NomeServicoSistema, kv::plataforma::TipoEvento::Erro,
+                                   kv::plataforma::EventoServico, texto);
+}
+
+// Registers `--service MODE --folder PASTA` of this executable with the system.
+int InstalaServico(const LinhaComando& linha, const std::string& pasta, const char* argv0) {
+    kv::plataforma::DescricaoServico servico;
+    servico.Nome = kv::NomeServicoSistema;
+    servico.NomeExibido = "KvNETw8";
+    servico.Descricao =
+        "Atualiza o portal com a folha de pagamento pela programação semanal do "
+        "KvNETw8.ini da pasta " +
+        kv::plataforma::Utf8DoSistema(pasta) + ".";
+    servico.Executavel = kv::plataforma::Executavel(argv0);
+    servico.Argumentos = {"--service"};
+    if (!linha.argumento.empty()) servico.Argumentos.push_back(linha.argumento);
+    servico.Argumentos.insert(servico.Argumentos.end(), {"--folder", pasta});
+    std::string erro, aviso;
+    if (!kv::plataforma::InstalaServico(servico, erro, aviso)) {
+        std::fputs(Console("kvnetw8: não foi possível instalar o serviço: " + erro + "\n").c_str(),
+                   stderr);
+        return ExitoUso;
+    }
+    if (!aviso.empty()) std::fputs(Console("kvnetw8: " + aviso + "\n").c_str(), stderr);
+    std::fputs(
+        Console("Serviço " + servico.Nome + " instalado (início automático" +
+                (aviso.empty() ? ", reinício após falha" : "") + "):\n  " +
+                kv::plataforma::Utf8DoSistema(kv::plataforma::LinhaDeComandoServico(servico)) +
+                "\nPara iniciar agora: sc start " + servico.Nome + "\n")
+            .c_str(),
+        stdout);
+    return 0;
+}
+
+int RemoveServico() {
+    std::string erro;
+    if (!kv::plataforma::RemoveServico(kv::NomeServicoSistema, erro)) {
+        std::fputs(Console("kvnetw8: não foi possível remover o serviço: " + erro + "\n").c_str(),
+                   stderr);
+        return ExitoUso;
+    }
+    std::fputs(Console(std::string("Serviço ") + kv::NomeServicoSistema + " removido.\n").c_str(),
+               stdout);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -334,21 +457,39 @@ int main(int argc, char** argv) {
         case Modo::Versao:
             std::puts("kvnetw8 " KV_VERSION);
             return 0;
+        case Modo::RemoveServico:
+            return RemoveServico();
+        case Modo::Servico:
+            // Started by the service manager: the same mode, the manager's stop and the
+            // system's shutdown the same request as the console's.
+            if (const auto codigo = kv::plataforma::ExecutaComoServico(kv::NomeServicoSistema, [&] {
+                    const int codigo = Prossegue(*linha, argc, argv, true);
+                    if (codigo != 0) RegistraParadaDoServico(codigo);
+                    return codigo;
+                }))
+                return *codigo;
+            break;
         case Modo::Atualizacao:
         case Modo::Conferencia:
         case Modo::Ressincronia:
-        case Modo::Servico:
         case Modo::Historico:
         case Modo::Estado:
+        case Modo::InstalaServico:
         case Modo::Janela:
             break;
     }
+    return Prossegue(*linha, argc, argv);
+}
 
-    const std::string pasta = linha->pasta ? kv::plataforma::PastaAbsoluta(*linha->pasta)
-                                           : kv::plataforma::PastaDoExecutavel(argv[0]);
+namespace {
+
+int Prossegue(const LinhaComando& linha, [[maybe_unused]] int argc, char** argv,
+              bool servicoDoSistema) {
+    const std::string pasta = linha.pasta ? kv::plataforma::PastaAbsoluta(*linha.pasta)
+                                          : kv::plataforma::PastaDoExecutavel(argv[0]);
     std::error_code e;
     if (!std::filesystem::is_directory(kv::plataforma::Caminho(pasta), e)) {
-        if (linha->modo == Modo::Estado)
+        if (linha.modo == Modo::Estado)
             std::printf("KVNETW8 DESCONHECIDO - %s\n", Console("a pasta do programa não existe: " +
                                                                kv::plataforma::Utf8DoSistema(pasta))
                                                            .c_str());
@@ -357,29 +498,31 @@ int main(int argc, char** argv) {
     // Relative paths of the configuration (IDEGRU, ARQDAD, ARQWOR ...) are read from the
     // program folder, as when the program is started from its own folder.
     std::filesystem::current_path(kv::plataforma::Caminho(pasta), e);
+    if (servicoDoSistema) RedirecionaParaRegistro(pasta);
 
-    if (linha->modo == Modo::Historico) {
-        kv::MostraHistorico(pasta, linha->historico, stdout, stderr);
+    if (linha.modo == Modo::InstalaServico) return InstalaServico(linha, pasta, argv[0]);
+    if (linha.modo == Modo::Historico) {
+        kv::MostraHistorico(pasta, linha.historico, stdout, stderr);
         return 0;
     }
-    if (linha->modo == Modo::Estado) {
+    if (linha.modo == Modo::Estado) {
         kv::RelogioSistema relogio;
         const auto r =
-            kv::VerificaEstado(pasta, relogio, {linha->alerta, linha->critico, linha->fila});
+            kv::VerificaEstado(pasta, relogio, {linha.alerta, linha.critico, linha.fila});
         std::printf("%s\n", kv::textoConsole(r.Linha).c_str());
         std::fflush(stdout);
         return r.Codigo();
     }
-    if (linha->modo == Modo::Atualizacao)
-        return kv::AtualizaSemJanela(pasta, linha->argumento, linha->simulacao);
-    if (linha->modo == Modo::Conferencia || linha->modo == Modo::Ressincronia) {
+    if (linha.modo == Modo::Atualizacao)
+        return kv::AtualizaSemJanela(pasta, linha.argumento, linha.simulacao);
+    if (linha.modo == Modo::Conferencia || linha.modo == Modo::Ressincronia) {
         kv::OpcoesPassagem opcoes;
-        opcoes.Ressincroniza = linha->modo == Modo::Ressincronia;
-        opcoes.Grupo = linha->grupo.value_or("");
-        opcoes.Desde = linha->desde.value_or("");
-        return kv::PassagemSemJanela(pasta, linha->argumento, opcoes);
+        opcoes.Ressincroniza = linha.modo == Modo::Ressincronia;
+        opcoes.Grupo = linha.grupo.value_or("");
+        opcoes.Desde = linha.desde.value_or("");
+        return kv::PassagemSemJanela(pasta, linha.argumento, opcoes);
     }
-    if (linha->modo == Modo::Servico) return kv::ServicoSemJanela(pasta, linha->argumento);
+    if (linha.modo == Modo::Servico) return kv::ServicoSemJanela(pasta, linha.argumento);
 
 #ifdef KV_WITH_GUI
     kv::plataforma::SoltaConsolePropria();
@@ -389,7 +532,7 @@ int main(int argc, char** argv) {
     kv::RelogioSistema relogio;
     kv::ApresentadorQt apresentador;
     kv::Mensagens mensagens(apresentador);
-    kv::Agente agente(relogio, mensagens, pasta, linha->argumento);
+    kv::Agente agente(relogio, mensagens, pasta, linha.argumento);
     kv::Tkvfini& modelo = agente.Janela;
     kv::JanelaPrincipal janela(modelo);
     // The notification-area icon tells the state of the last run and the one going on.
@@ -429,3 +572,5 @@ int main(int argc, char** argv) {
     return ErroUso("esta versão foi compilada sem a janela");
 #endif
 }
+
+}  // namespace

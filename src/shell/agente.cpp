@@ -23,7 +23,12 @@ Agente::Agente(Relogio& relogio, Mensagens& mensagens, std::string pastaPrograma
       Atualizacao(Janela, Conexoes, Export),
       Agenda(Janela),
       Diario(Janela.PastaPrograma, relogio),
-      Situacao(Janela, Atualizacao.Eventos) {
+      Situacao(Janela, Atualizacao.Eventos),
+      EventosSistema(Janela.PastaPrograma, [this] {
+          const AjustesLocais& a = Conexoes.Ajustes;
+          return std::vector<std::string>{a.SenhaNetRemota, a.SenhaNetLocal, a.Senha,
+                                          Conexoes.SenhaNet};
+      }) {
     ApresentadorExecucao.Atualizacao = &Atualizacao;
     Agenda.IniciaAtualizacao = [this] { Atualizacao.Atualiza_NET(true); };
     Janela.Passos.Botoes["BtAtualizar"] = [this] { Atualizacao.BtAtualizarClick(); };
@@ -38,6 +43,7 @@ Agente::Agente(Relogio& relogio, Mensagens& mensagens, std::string pastaPrograma
     // could not be opened from the lights, the refused records from the export.
     Atualizacao.Eventos.Acompanha(Janela);
     Atualizacao.Eventos.Observa(&Diario);
+    Atualizacao.Eventos.Observa(&EventosSistema);
     Export.AoRecusar = [this](const Exportacao::FalhaRegistro& f) {
         Atualizacao.Eventos.Recusa(f.Banco, f.Tabela, f.Condicao, f.Mensagem);
     };
@@ -45,6 +51,7 @@ Agente::Agente(Relogio& relogio, Mensagens& mensagens, std::string pastaPrograma
 
 Agente::~Agente() {
     Janela.Passos.UltimaExecucao = nullptr;
+    Atualizacao.Eventos.DeixaDeObservar(&EventosSistema);
     Atualizacao.Eventos.DeixaDeObservar(&Diario);
 }
 

@@ -12,6 +12,7 @@
 #include "shell/atualizacao.h"
 #include "shell/conexoes.h"
 #include "shell/diario.h"
+#include "shell/eventos_sistema.h"
 #include "shell/kvuini.h"
 #include "shell/programacao.h"
 #include "shell/situacao.h"
@@ -40,6 +41,8 @@ class Agente {
     DiarioExecucoes Diario;
     // What the window and the tray tell of the last run and the one going on.
     SituacaoAgente Situacao;
+    // Failed runs, and a run that ends well again, in the system's event log.
+    RegistroEventosSistema EventosSistema;
 };
 
 }  // namespace kv

@@ -176,10 +176,11 @@ struct SessaoConsole {
     SessaoConsole(const SessaoConsole&) = delete;
     SessaoConsole& operator=(const SessaoConsole&) = delete;
 
-    // Rolled back at its end, and no run of the journal.
+    // Rolled back at its end, and no run of the journal or the event log.
     void Simula() {
         agente.Atualizacao.DefineSimulacao(true);
         agente.Atualizacao.Eventos.DeixaDeObservar(&agente.Diario);
+        agente.Atualizacao.Eventos.DeixaDeObservar(&agente.EventosSistema);
     }
 
     // Activation, then one run without confirmation, its refusals on stderr. The exit code when

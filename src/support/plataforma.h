@@ -9,9 +9,12 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kv::plataforma {
 
@@ -25,8 +28,9 @@ extern const char* const kSeparador;
 std::filesystem::path Caminho(std::string_view texto);
 std::string TextoDoCaminho(const std::filesystem::path& caminho);
 
-// The folder of the running executable, without a trailing separator; from `argv0` when the
-// system does not say.
+// The running executable's whole path, and its folder without a trailing separator; from
+// `argv0` when the system does not say.
+std::string Executavel(const char* argv0);
 std::string PastaDoExecutavel(const char* argv0);
 
 // `pasta` made absolute (from the current folder) and normal, without a trailing separator;
@@ -77,6 +81,52 @@ extern const char* const kPedidosDeParada;
 // once, first thing in main, before any other thread exists.
 void RecebePedidosDeParada(bool (*aoPedido)());
 
+// ---- The system's service manager and event log ----
+
+// True where the agent registers itself as a service of the system and writes to the
+// system's event log (Windows).
+extern const bool kServicoDoSistema;
+
+// A service as it is registered: automatic start, restarted after a failure, under the
+// system's own account. Names and texts in UTF-8, paths and arguments in the agent's text of
+// them (Windows-1252).
+struct DescricaoServico {
+    std::string Nome;         // "KvNETw8": the service and the event log source
+    std::string NomeExibido;  // the services list's name
+    std::string Descricao;
+    std::string Executavel;
+    std::vector<std::string> Argumentos;
+};
+
+// The command line the service starts with: the executable and the arguments, each quoted as
+// the system's parser reads it back.
+std::string LinhaDeComandoServico(const DescricaoServico& servico);
+
+// Registers the service (or changes the one of that name to this one) and the event log
+// source of the same name. False with the reason (UTF-8) in `erro`; `aviso` says what of it
+// the system would not take (the restart after a failure, where the system has no such thing).
+bool InstalaServico(const DescricaoServico& servico, std::string& erro, std::string& aviso);
+
+// Stops the service when it runs (waiting for it, a run in progress ending after the row in
+// hand) and removes it; the event log source stays, so that the events already written can
+// still be read. False with the reason in `erro`.
+bool RemoveServico(const std::string& nome, std::string& erro);
+
+// When the process was started by the service manager: runs `corpo` as service `nome` and
+// answers its exit code, the manager's stop and the system's shutdown being the same stop
+// request as the console's (RecebePedidosDeParada). nullopt, at once, when it was not: the
+// caller runs `corpo` itself.
+std::optional<int> ExecutaComoServico(const std::string& nome, const std::function<int()>& corpo);
+
+enum class TipoEvento { Erro, Aviso, Informacao };
+// Event ids of the message file in the executable's resources.
+enum IdEvento : std::uint32_t { EventoFalha = 1, EventoVoltouAFuncionar = 2, EventoServico = 3 };
+
+// Writes `texto` (Windows-1252) to the system's event log under source `fonte`; nothing on
+// POSIX, where stdout and the journal are the service's record.
+void RegistraEvento(const std::string& fonte, TipoEvento tipo, IdEvento id,
+                    const std::string& texto);
+
 // ---- Files that hold secrets ----
 
 // True when the file exists and users other than its owner may use it: group or other
@@ -106,6 +156,11 @@ std::string TextoConsole(std::string utf8);
 // console program a console of its own, which would stay open beside the window and end the
 // program when closed; it is let go. Nothing on POSIX.
 void SoltaConsolePropria();
+
+// From here on stdout and stderr append to `arquivo` (created when missing): for a process
+// that has no console and whose output nobody else keeps (the Windows service). False when
+// the file cannot be opened.
+bool SaidasParaArquivo(const std::string& arquivo);
 
 // True when `saida` is a terminal that draws a live line (carriage return and the escape that
 // erases to the end of the line). On Windows this turns the console's escapes on.

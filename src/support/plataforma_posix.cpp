@@ -19,6 +19,34 @@ namespace kv::plataforma {
 const char* const kSeparador = "/";
 const char* const kBibliotecaCliente = "libfbclient.so.2";
 const char* const kPedidosDeParada = "SIGTERM ou SIGINT";
+const bool kServicoDoSistema = false;
+
+// The Linux service is the systemd unit of packaging/: nothing to register from here.
+bool InstalaServico(const DescricaoServico&, std::string& erro, std::string&) {
+    erro = "o serviço do Windows só existe no Windows (no Linux: packaging/kvnetw8.service)";
+    return false;
+}
+
+bool RemoveServico(const std::string& nome, std::string& erro) {
+    std::string aviso;
+    return InstalaServico({nome, {}, {}, {}, {}}, erro, aviso);
+}
+
+std::optional<int> ExecutaComoServico(const std::string&, const std::function<int()>&) {
+    return std::nullopt;
+}
+
+void RegistraEvento(const std::string&, TipoEvento, IdEvento, const std::string&) {}
+
+bool SaidasParaArquivo(const std::string& arquivo) {
+    const int fd = ::open(arquivo.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const bool ok = ::dup2(fd, 1) >= 0 && ::dup2(fd, 2) >= 0;
+    ::close(fd);
+    return ok;
+}
 
 std::filesystem::path Caminho(std::string_view texto) {
     return std::filesystem::path(texto);
@@ -28,12 +56,16 @@ std::string TextoDoCaminho(const std::filesystem::path& caminho) {
     return caminho.string();
 }
 
-std::string PastaDoExecutavel(const char* argv0) {
+std::string Executavel(const char* argv0) {
     namespace fs = std::filesystem;
     std::error_code e;
     fs::path exe = fs::read_symlink("/proc/self/exe", e);
     if (e) exe = fs::absolute(argv0 != nullptr ? argv0 : ".", e);
-    return exe.parent_path().string();
+    return exe.string();
+}
+
+std::string PastaDoExecutavel(const char* argv0) {
+    return std::filesystem::path(Executavel(argv0)).parent_path().string();
 }
 
 std::string PastaAbsoluta(const std::string& pasta) {

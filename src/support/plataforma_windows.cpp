@@ -5,11 +5,15 @@
 #include <fcntl.h>
 #include <io.h>
 #include <sddl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <mutex>
 #include <system_error>
+#include <type_traits>
 #include <vector>
 
 #include "support/plataforma.h"
@@ -115,7 +119,10 @@ bool SidConhecido(PSID sid, WELL_KNOWN_SID_TYPE tipo) {
 
 const char* const kSeparador = "\\";
 const char* const kBibliotecaCliente = "fbclient.dll";
-const char* const kPedidosDeParada = "Ctrl+C ou Ctrl+Break, ou o console fechar";
+const char* const kPedidosDeParada =
+    "Ctrl+C ou Ctrl+Break, o console fechar,\n"
+    "                                              ou a parada do serviço do Windows";
+const bool kServicoDoSistema = true;
 
 std::filesystem::path Caminho(std::string_view texto) {
     return std::filesystem::path(Largo(texto, CP_ACP));
@@ -125,20 +132,23 @@ std::string TextoDoCaminho(const std::filesystem::path& caminho) {
     return Estreito(caminho.native(), CP_ACP);
 }
 
-std::string PastaDoExecutavel(const char* argv0) {
+std::string Executavel(const char* argv0) {
     std::wstring nome(MAX_PATH, L'\0');
     for (;;) {
         const DWORD n = GetModuleFileNameW(nullptr, nome.data(), static_cast<DWORD>(nome.size()));
         if (n == 0) break;
         if (n < nome.size()) {
             nome.resize(n);
-            return TextoDoCaminho(std::filesystem::path(nome).parent_path());
+            return TextoDoCaminho(std::filesystem::path(nome));
         }
         nome.resize(nome.size() * 2);
     }
     std::error_code e;
-    const auto exe = std::filesystem::absolute(Caminho(argv0 != nullptr ? argv0 : "."), e);
-    return TextoDoCaminho(exe.parent_path());
+    return TextoDoCaminho(std::filesystem::absolute(Caminho(argv0 != nullptr ? argv0 : "."), e));
+}
+
+std::string PastaDoExecutavel(const char* argv0) {
+    return TextoDoCaminho(Caminho(Executavel(argv0)).parent_path());
 }
 
 std::string PastaAbsoluta(const std::string& pasta) {
@@ -192,6 +202,9 @@ void DescarregaModulo(void* modulo) {
 namespace {
 
 bool (*aoPedidoDeParada)() = nullptr;
+// Running as a service: the system's shutdown comes from the service manager, and the console
+// event that also tells a service of it must not count as a second request.
+std::atomic<bool> comoServico{false};
 
 BOOL WINAPI AoEventoDoConsole(DWORD evento) {
     switch (evento) {
@@ -199,6 +212,7 @@ BOOL WINAPI AoEventoDoConsole(DWORD evento) {
         case CTRL_BREAK_EVENT:
         case CTRL_CLOSE_EVENT:
         case CTRL_SHUTDOWN_EVENT:
+            if (comoServico) return TRUE;
             break;
         default:
             // A user logging off (told to programs that run as services) asks nothing of an
@@ -323,6 +337,22 @@ void SoltaConsolePropria() {
     if (GetConsoleProcessList(processos, 2) == 1) FreeConsole();
 }
 
+bool SaidasParaArquivo(const std::string& arquivo) {
+    const int fd = _wopen(Caminho(arquivo).c_str(), _O_WRONLY | _O_APPEND | _O_CREAT | _O_TEXT,
+                          _S_IREAD | _S_IWRITE);
+    if (fd < 0) return false;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const bool ok = _dup2(fd, 1) == 0 && _dup2(fd, 2) == 0;
+    _close(fd);
+    if (!ok) return false;
+    // A process started without standard handles (a service) has its streams bound to no
+    // descriptor at all, and the C runtime will not reopen those: they get theirs back.
+    if (_fileno(stdout) < 0) stdout->_file = 1;
+    if (_fileno(stderr) < 0) stderr->_file = 2;
+    return true;
+}
+
 bool PreparaTerminal(std::FILE* saida) {
     HANDLE h = Alca(saida);
     DWORD modo = 0;
@@ -383,6 +413,199 @@ bool TravaDeByte::Travado(const std::string& arquivo, std::uint32_t byte) {
         return false;
     }
     return GetLastError() == ERROR_LOCK_VIOLATION;
+}
+
+// ---- The service manager and the event log ----
+
+namespace {
+
+struct FechaServico {
+    void operator()(SC_HANDLE h) const { CloseServiceHandle(h); }
+};
+using AlcaServico = std::unique_ptr<std::remove_pointer_t<SC_HANDLE>, FechaServico>;
+
+std::string ErroDoSistema(DWORD codigo) {
+    std::string r = Utf8DoSistema(MensagemDoSistema(codigo));
+    if (codigo == ERROR_ACCESS_DENIED) r += " (execute como administrador)";
+    return r;
+}
+
+const wchar_t* const kChaveEventos =
+    L"SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\";
+
+// The event log source: its messages are the executable's own message table.
+bool RegistraFonteDeEventos(const std::wstring& fonte, const std::wstring& executavel,
+                            std::string& erro) {
+    HKEY chave = nullptr;
+    LONG r = RegCreateKeyExW(HKEY_LOCAL_MACHINE, (kChaveEventos + fonte).c_str(), 0, nullptr, 0,
+                             KEY_SET_VALUE, nullptr, &chave, nullptr);
+    if (r == ERROR_SUCCESS) {
+        const DWORD tipos = EVENTLOG_ERROR_TYPE | EVENTLOG_WARNING_TYPE | EVENTLOG_INFORMATION_TYPE;
+        r = RegSetValueExW(chave, L"EventMessageFile", 0, REG_EXPAND_SZ,
+                           reinterpret_cast<const BYTE*>(executavel.c_str()),
+                           static_cast<DWORD>((executavel.size() + 1) * sizeof(wchar_t)));
+        if (r == ERROR_SUCCESS)
+            r = RegSetValueExW(chave, L"TypesSupported", 0, REG_DWORD,
+                               reinterpret_cast<const BYTE*>(&tipos), sizeof tipos);
+        RegCloseKey(chave);
+    }
+    if (r != ERROR_SUCCESS)
+        erro = "fonte do log de eventos: " + ErroDoSistema(static_cast<DWORD>(r));
+    return r == ERROR_SUCCESS;
+}
+
+// The service going on in this process.
+std::wstring nomeServico;
+SERVICE_STATUS_HANDLE alcaStatus = nullptr;
+SERVICE_STATUS status{};
+std::mutex mutexStatus;
+const std::function<int()>* corpoServico = nullptr;
+int codigoServico = 0;
+
+void InformaStatus(DWORD estado, DWORD espera = 0) {
+    std::lock_guard lock(mutexStatus);
+    status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
+    status.dwCurrentState = estado;
+    status.dwControlsAccepted =
+        estado == SERVICE_RUNNING ? SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN : 0;
+    status.dwWaitHint = espera;
+    status.dwCheckPoint = espera != 0 ? status.dwCheckPoint + 1 : 0;
+    if (estado == SERVICE_STOPPED && codigoServico != 0) {
+        status.dwWin32ExitCode = ERROR_SERVICE_SPECIFIC_ERROR;
+        status.dwServiceSpecificExitCode = static_cast<DWORD>(codigoServico);
+    }
+    SetServiceStatus(alcaStatus, &status);
+}
+
+DWORD WINAPI AoControleDoServico(DWORD controle, DWORD, void*, void*) {
+    switch (controle) {
+        case SERVICE_CONTROL_STOP:
+        case SERVICE_CONTROL_SHUTDOWN:
+            // The run in progress ends after the row in hand: time for the largest rows.
+            InformaStatus(SERVICE_STOP_PENDING, 60000);
+            if (aoPedidoDeParada != nullptr && !aoPedidoDeParada())
+                TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+            return NO_ERROR;
+        case SERVICE_CONTROL_INTERROGATE:
+            return NO_ERROR;
+        default:
+            return ERROR_CALL_NOT_IMPLEMENTED;
+    }
+}
+
+void WINAPI PrincipalDoServico(DWORD, wchar_t**) {
+    alcaStatus = RegisterServiceCtrlHandlerExW(nomeServico.c_str(), AoControleDoServico, nullptr);
+    if (alcaStatus == nullptr) {
+        codigoServico = 1;
+        return;
+    }
+    comoServico = true;
+    InformaStatus(SERVICE_RUNNING);
+    codigoServico = (*corpoServico)();
+    InformaStatus(SERVICE_STOPPED);
+}
+
+}  // namespace
+
+bool InstalaServico(const DescricaoServico& servico, std::string& erro, std::string& aviso) {
+    AlcaServico gerente(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE));
+    if (!gerente) {
+        erro = ErroDoSistema(GetLastError());
+        return false;
+    }
+    const std::wstring nome = Largo(servico.Nome, CP_UTF8);
+    const std::wstring exibido = Largo(servico.NomeExibido, CP_UTF8);
+    const std::wstring linha = Largo(LinhaDeComandoServico(servico), CP_ACP);
+    // Under the system's account (nullptr): it writes the program folder wherever it is.
+    AlcaServico s(CreateServiceW(gerente.get(), nome.c_str(), exibido.c_str(), SERVICE_ALL_ACCESS,
+                                 SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START,
+                                 SERVICE_ERROR_NORMAL, linha.c_str(), nullptr, nullptr, nullptr,
+                                 nullptr, nullptr));
+    if (!s && GetLastError() == ERROR_SERVICE_EXISTS) {
+        // Installed again: the mode and the folder of this command line.
+        s.reset(OpenServiceW(gerente.get(), nome.c_str(), SERVICE_ALL_ACCESS));
+        if (s && !ChangeServiceConfigW(s.get(), SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START,
+                                       SERVICE_ERROR_NORMAL, linha.c_str(), nullptr, nullptr,
+                                       nullptr, nullptr, nullptr, exibido.c_str()))
+            s.reset();
+    }
+    if (!s) {
+        erro = ErroDoSistema(GetLastError());
+        return false;
+    }
+    std::wstring descricao = Largo(servico.Descricao, CP_UTF8);
+    SERVICE_DESCRIPTIONW d{descricao.data()};
+    // Restarted a minute after it ends without being asked to (a crash, or an exit code other
+    // than 0: a database not open at the system's start); the count starts again after a day.
+    SC_ACTION reinicio[3] = {
+        {SC_ACTION_RESTART, 60000}, {SC_ACTION_RESTART, 60000}, {SC_ACTION_RESTART, 300000}};
+    SERVICE_FAILURE_ACTIONSW falhas{};
+    falhas.dwResetPeriod = 24 * 60 * 60;
+    falhas.cActions = 3;
+    falhas.lpsaActions = reinicio;
+    SERVICE_FAILURE_ACTIONS_FLAG tambemSaida{TRUE};
+    if (!ChangeServiceConfig2W(s.get(), SERVICE_CONFIG_DESCRIPTION, &d)) {
+        erro = ErroDoSistema(GetLastError());
+        return false;
+    }
+    // Every Windows takes both (Wine does not): the service runs without them all the same.
+    if (!ChangeServiceConfig2W(s.get(), SERVICE_CONFIG_FAILURE_ACTIONS, &falhas) ||
+        !ChangeServiceConfig2W(s.get(), SERVICE_CONFIG_FAILURE_ACTIONS_FLAG, &tambemSaida))
+        aviso = "o reinício após falha não foi configurado: " + ErroDoSistema(GetLastError());
+    return RegistraFonteDeEventos(nome, Largo(servico.Executavel, CP_ACP), erro);
+}
+
+bool RemoveServico(const std::string& nomeUtf8, std::string& erro) {
+    AlcaServico gerente(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+    if (!gerente) {
+        erro = ErroDoSistema(GetLastError());
+        return false;
+    }
+    const std::wstring nome = Largo(nomeUtf8, CP_UTF8);
+    AlcaServico s(
+        OpenServiceW(gerente.get(), nome.c_str(), SERVICE_STOP | SERVICE_QUERY_STATUS | DELETE));
+    if (!s) {
+        const DWORD codigo = GetLastError();
+        erro = codigo == ERROR_SERVICE_DOES_NOT_EXIST
+                   ? "o serviço " + nomeUtf8 + " não está instalado"
+                   : ErroDoSistema(codigo);
+        return false;
+    }
+    SERVICE_STATUS st{};
+    if (ControlService(s.get(), SERVICE_CONTROL_STOP, &st)) {
+        // Until it has stopped, as long as it says it is still stopping.
+        for (int i = 0;
+             i < 1200 && QueryServiceStatus(s.get(), &st) && st.dwCurrentState != SERVICE_STOPPED;
+             ++i)
+            Sleep(250);
+    }
+    if (!DeleteService(s.get()) && GetLastError() != ERROR_SERVICE_MARKED_FOR_DELETE) {
+        erro = ErroDoSistema(GetLastError());
+        return false;
+    }
+    return true;
+}
+
+std::optional<int> ExecutaComoServico(const std::string& nome, const std::function<int()>& corpo) {
+    nomeServico = Largo(nome, CP_UTF8);
+    corpoServico = &corpo;
+    SERVICE_TABLE_ENTRYW tabela[] = {{nomeServico.data(), PrincipalDoServico}, {nullptr, nullptr}};
+    // Started from a console or a task: the manager refuses at once, and the caller runs it.
+    if (!StartServiceCtrlDispatcherW(tabela)) return std::nullopt;
+    return codigoServico;
+}
+
+void RegistraEvento(const std::string& fonte, TipoEvento tipo, IdEvento id,
+                    const std::string& texto) {
+    HANDLE h = RegisterEventSourceW(nullptr, Largo(fonte, CP_UTF8).c_str());
+    if (h == nullptr) return;
+    const std::wstring largo = Largo(texto, 1252);
+    const wchar_t* textos[] = {largo.c_str()};
+    const WORD t = tipo == TipoEvento::Erro    ? EVENTLOG_ERROR_TYPE
+                   : tipo == TipoEvento::Aviso ? EVENTLOG_WARNING_TYPE
+                                               : EVENTLOG_INFORMATION_TYPE;
+    ReportEventW(h, t, 0, id, nullptr, 1, 0, textos, nullptr);
+    DeregisterEventSource(h);
 }
 
 }  // namespace kv::plataforma

@@ -109,5 +109,29 @@ TEST(Plataforma, ASecretsFileOthersMayReadIsReported) {
     }
 }
 
+// The service manager starts the program with this line: read back by the C runtime, each
+// argument must be the one given, blanks, quotes and a folder's last backslash included.
+TEST(Plataforma, TheServiceCommandLineReadsBackAsItsArguments) {
+    struct Caso {
+        std::vector<std::string> argumentos;
+        const char* linha;
+    } casos[] = {
+        {{"--service", "\\W", "--folder", "C:\\KvNETw8"},
+         R"("C:\Program Files\KvNETw8\kvnetw8.exe" --service \W --folder C:\KvNETw8)"},
+        {{"--service", "--folder", "C:\\Program Files\\KvNETw8"},
+         R"("C:\Program Files\KvNETw8\kvnetw8.exe" --service --folder "C:\Program Files\KvNETw8")"},
+        {{"--folder", "D:\\Folha Vardel\\"},
+         R"("C:\Program Files\KvNETw8\kvnetw8.exe" --folder "D:\Folha Vardel\\")"},
+        {{"a\"b c", "x\\\"y", ""},
+         R"("C:\Program Files\KvNETw8\kvnetw8.exe" "a\"b c" "x\\\"y" "")"},
+    };
+    for (const auto& c : casos) {
+        plataforma::DescricaoServico s;
+        s.Executavel = "C:\\Program Files\\KvNETw8\\kvnetw8.exe";
+        s.Argumentos = c.argumentos;
+        EXPECT_EQ(plataforma::LinhaDeComandoServico(s), c.linha);
+    }
+}
+
 }  // namespace
 }  // namespace kv
