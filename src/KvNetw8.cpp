@@ -70,7 +70,8 @@ constexpr const char* Uso =
     "                (padrão: a pasta do executável)\n"
     "--group G       só o grupo G da exportação: 0, 1, 2, 5 ou 7\n"
     "--since AAAA-MM só os resultados mensais e movimentos a partir desse mês; os cadastros\n"
-    "                são sempre conferidos inteiros\n";
+    "                são sempre conferidos inteiros\n"
+    "--group e --since valem uma vez cada: repetidos, o programa não começa (saída 3).\n";
 
 enum class Modo {
     Janela,
@@ -125,6 +126,14 @@ std::optional<std::size_t> Quantidade(std::string_view a) {
     return n;
 }
 
+// An option that takes one value and may be given once: a second one would silently win.
+template <class T>
+bool UmaVez(const std::optional<T>& opcao, std::string_view nome, std::string& erro) {
+    if (!opcao) return true;
+    erro = std::string(nome) + " repetida: dê a opção uma vez só";
+    return false;
+}
+
 int ErroUso(const std::string& mensagem) {
     std::fprintf(stderr, "%s", Console("kvnetw8: " + mensagem + "\n\n" + TextoUso()).c_str());
     return ExitoUso;
@@ -154,6 +163,7 @@ std::optional<LinhaComando> Interpreta(const std::vector<std::string_view>& args
                 erro = std::string(a) + (a == "--group" ? " sem o grupo" : " sem o mês");
                 return std::nullopt;
             }
+            if (!UmaVez(a == "--group" ? r.grupo : r.desde, a, erro)) return std::nullopt;
             const std::string valor(args[++i]);
             if (a == "--group") {
                 if (valor != "0" && valor != "1" && valor != "2" && valor != "5" && valor != "7") {

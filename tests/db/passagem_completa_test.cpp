@@ -357,6 +357,13 @@ TEST_F(PassagemCompletaTest, GroupAndSinceLimitTheCheck) {
         const Saida s = Roda(std::string("--verify ") + errado);
         EXPECT_EQ(s.codigo, 3) << errado << s.erros;
     }
+    // A second value would silently win over the first.
+    for (const char* repetida :
+         {"--group 5 --group 7", "--since 2025-01 --group 5 --since 2025-06"}) {
+        const Saida s = Roda(std::string("--verify ") + repetida);
+        EXPECT_EQ(s.codigo, 3) << repetida << s.erros;
+        EXPECT_NE(s.erros.find("repetida"), std::string::npos) << s.erros;
+    }
 }
 
 TEST_F(PassagemCompletaTest, RowsOfACompanyNotPublishedAreReportedAndNeverDeleted) {
