@@ -304,23 +304,37 @@ TEST_F(PassagemCompletaTest, EveryRowARunWritesIsCheckedAndRepaired) {
         Executa("VardelN", {std::string("DELETE FROM ") + t + " WHERE " + sem});
     }
     Executa("VardelN", {"DELETE FROM KVCCAD WHERE " + sem});
+    // One entry of a calculation changed: one row to update, named by its key.
+    const std::string entrada =
+        Um("VardelN",
+           "SELECT FIRST 1 'CODEMP=''' || CODEMP || ''' AND CODCAD=''' || CODCAD || ''' AND "
+           "ANOMES=''' || ANOMES || ''' AND CODFOL=''' || CODFOL || ''' AND CODTOM=''' || CODTOM "
+           "|| ''' AND ANOFER=''' || ANOFER || ''' AND SEQFER=''' || SEQFER || ''' AND "
+           "SEQUEN=''' || SEQUEN || '''' FROM KVMFIN WHERE CODEMP='0002' AND CODCAD='000005' "
+           "ORDER BY SEQUEN DESC");
+    ASSERT_FALSE(entrada.empty());
+    Executa("VardelN", {"UPDATE KVMFIN SET VALVER='1,23' WHERE " + entrada});
 
     const Saida confere = Roda("--verify");
     EXPECT_EQ(confere.codigo, 4) << confere.saida << confere.erros;
-    std::set<std::string> cadastro;
+    std::set<std::string> nomeadas;
     for (const auto& k : Chaves(confere.saida))
-        if (k.starts_with("KVCCAD ") || k.starts_with("KVCCAD2 ")) cadastro.insert(k);
-    EXPECT_EQ(cadastro,
+        if (k.starts_with("KVCCAD") || k.find(" alterar ") != std::string::npos) nomeadas.insert(k);
+    EXPECT_EQ(nomeadas,
               (std::set<std::string>{
                   "KVCCAD2 alterar CODEMP='0001' AND CODCAD='000002' AND ANOMES='2025-07'",
                   "KVCCAD incluir " + sem,
                   "KVCCAD2 incluir " + sem + " AND ANOMES='" + MesCorrente() + "'",
+                  "KVMFIN alterar " + entrada,
               }))
         << confere.saida;
     const std::size_t lancamentos = Tira(certo, "KVMFIN", "0001|000004|");
     ASSERT_GT(lancamentos, 0u);
     EXPECT_EQ(Contagem(confere.saida, "KVMBSS")[3], 1) << confere.saida;
-    EXPECT_EQ(Contagem(confere.saida, "KVMFIN")[3], static_cast<long>(lancamentos))
+    const std::vector<long> fin = Contagem(confere.saida, "KVMFIN");
+    ASSERT_EQ(fin.size(), 5u) << confere.saida;
+    EXPECT_EQ(std::vector<long>(fin.begin() + 1, fin.end()),
+              (std::vector<long>{0, 1, static_cast<long>(lancamentos), 0}))
         << confere.saida;
 
     const Saida repara = Roda("--resync");
