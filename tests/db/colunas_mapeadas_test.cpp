@@ -3,6 +3,10 @@
 // row, compared whole after a run.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include "support/programa_teste.h"
 
 namespace kv {
@@ -10,9 +14,73 @@ namespace {
 
 using teste::CasoColunas;
 
+// A source column: its name in the payroll and in the portal, and its kind there: 'T' text of
+// `largura` characters, 'N' NUMERIC(15,2), 'D' TIMESTAMP.
+struct Coluna {
+    const char* nome;
+    char tipo;
+    int largura = 0;
+    const char* portal = nullptr;  // when the portal names it otherwise
+};
+
+// The n-th value of its own for a column: the SQL literal and the text the portal holds.
+std::pair<std::string, std::string> Valor(std::size_t n, const Coluna& c) {
+    if (c.tipo == 'N') {
+        const std::string v = std::to_string(n + 1) + "." + std::to_string(10 + n % 90);
+        std::string texto = v;
+        texto[texto.find('.')] = ',';
+        return {v, texto};
+    }
+    if (c.tipo == 'D') {
+        const std::string dia = (n % 28 < 9 ? "0" : "") + std::to_string(n % 28 + 1);
+        return {"'2024-11-" + dia + "'", dia + "/11/2024"};
+    }
+    std::string v{char('A' + n / 26 % 26), char('A' + n % 26)};
+    v += std::string(static_cast<std::size_t>(std::max(0, c.largura - 2)), 'X');
+    return {"'" + v + "'", v};
+}
+
 class ColunasMapeadasTest : public ::testing::Test {
   protected:
     void SetUp() override { programa.CarregaDemonstracao(); }
+
+    // The case of a table whose every mapped column comes from the source column of the same
+    // name (or `portal`): the source row of key `chave` (the portal's too) gets the values, the
+    // portal row is compared with every column it has, in its order (a column no case names
+    // shows as "@NAME").
+    CasoColunas Caso(const char* fonte, const char* portal,
+                     const std::vector<std::pair<std::string, std::string>>& chave,
+                     std::vector<std::string> fila, const std::vector<Coluna>& colunas) {
+        std::map<std::string, std::string> esperado;
+        std::string onde;
+        for (const auto& [coluna, valor] : chave) {
+            onde += (onde.empty() ? "" : " AND ") + coluna + "='" + valor + "'";
+            esperado[coluna] = valor;
+        }
+        std::string sets;
+        for (std::size_t i = 0; i < colunas.size(); ++i) {
+            const auto [sql, texto] = Valor(i, colunas[i]);
+            sets += (i ? ", " : "") + std::string(colunas[i].nome) + "=" + sql;
+            esperado[colunas[i].portal ? colunas[i].portal : colunas[i].nome] = texto;
+        }
+        std::string linha;
+        bool primeira = true;
+        for (const auto& coluna :
+             teste::Linhas(programa.Portal,
+                           "SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS "
+                           "WHERE RDB$RELATION_NAME='" +
+                               std::string(portal) + "' ORDER BY RDB$FIELD_POSITION")) {
+            linha += (primeira ? "" : "|");
+            primeira = false;
+            const auto it = esperado.find(coluna);
+            linha += it != esperado.end() ? it->second : "@" + coluna;
+        }
+        return {portal,
+                {"UPDATE " + std::string(fonte) + " SET " + sets + " WHERE " + onde},
+                std::move(fila),
+                "SELECT * FROM " + std::string(portal) + " WHERE " + onde,
+                linha};
+    }
 
     teste::ProgramaTeste programa;
 };
@@ -88,6 +156,55 @@ TEST_F(ColunasMapeadasTest, CodeListsAndReferenceTables) {
          {"1", "ESC"},
          "SELECT * FROM KVTESC",
          "ESC-NOMESC|ESC-EMAIL1|ESC-EMAIL2|ESC-EMAIL3"},
+    };
+    teste::ConfereColunas(programa, casos);
+}
+
+TEST_F(ColunasMapeadasTest, CompanyMovements) {
+    programa.AtualizaEstruturaDoPortal();
+    const std::vector<std::pair<std::string, std::string>> onde{{"CODEMP", "0001"},
+                                                                {"CODNIV", "01"},
+                                                                {"ANOMES", "2025-05"},
+                                                                {"CODFOL", "01"},
+                                                                {"CODTOM", "0000"}};
+    const CasoColunas casos[] = {
+        Caso("KVMGPS", "KVMGPS", onde, {"7", "MVE", "0001", "2025-05", "", "5010"},
+             {{"GPSFPA", 'T', 4},  {"GPSTER", 'T', 4},  {"GPSPGT", 'T', 4}, {"GPSACI", 'T', 8},
+              {"GPSFAP", 'T', 8},  {"FILANT", 'T', 2},  {"REMFUN", 'N'},    {"REMPRO", 'N'},
+              {"REMAUT", 'N'},     {"INSSEG", 'N'},     {"INSPRO", 'N'},    {"INSAUT", 'N'},
+              {"PEREFU", 'N'},     {"INSEFU", 'N'},     {"PEREPL", 'N'},    {"INSEPL", 'N'},
+              {"PEREAU", 'N'},     {"INSEAU", 'N'},     {"PEREAC", 'N'},    {"INSEAC", 'N'},
+              {"SALFAM", 'N'},     {"SALMAT", 'N'},     {"DECMAT", 'N'},    {"PERTER", 'N'},
+              {"TERCEI", 'N'},     {"CMPVAL", 'N'},     {"CMPINI", 'T', 8}, {"CMPFIN", 'T', 8},
+              {"COOTRA", 'N'},     {"RESTIT", 'N'},     {"TOTGPS", 'N'},    {"EMITIU", 'T', 2},
+              {"DATEMI", 'D'},     {"NOMUSU", 'T', 20}, {"VALINS", 'N'},    {"VALCOO", 'N'},
+              {"ADCINS", 'N'},     {"ADCTER", 'N'},     {"ARESTI", 'N'},    {"ACOMPE", 'N'},
+              {"GPSESP", 'T', 2},  {"VENCTO", 'D'},     {"PERMUL", 'N'},    {"PERJUR", 'N'},
+              {"TOTNFS", 'N'},     {"RETNFS", 'N'},     {"GPSAGR", 'T', 2}, {"CSTAGR", 'N'},
+              {"CMPINIT", 'T', 8}, {"CMPFINT", 'T', 8}, {"CMPVALT", 'N'},   {"COOTRAT", 'N'},
+              {"VALCOOT", 'N'},    {"TOTNFST", 'N'},    {"RETNFST", 'N'}}),
+        Caso("KVMGPS2", "KVMGPS2", onde, {"7", "MVE", "0001", "2025-05", "", "5020"},
+             {{"NOTAS1", 'T', 60},
+              {"NOTAS2", 'T', 60},
+              {"NOTAS3", 'T', 60},
+              {"NOTAS4", 'T', 60},
+              {"TOTNFS", 'N'},
+              {"RETNFS", 'N'}}),
+        Caso("KVMSFP", "KVMSFP", onde, {"7", "MVE", "0001", "2025-05", "", "5030"},
+             {{"SFPREC", 'T', 4},  {"RECEVT", 'T', 10}, {"RECORI", 'T', 10}, {"PRCFIS", 'T', 10},
+              {"PRVFIS", 'T', 10}, {"PRCJUR", 'T', 10}, {"PRVJUR", 'T', 10}, {"PRCNUM", 'T', 20},
+              {"PRCANO", 'T', 4},  {"PRCJCJ", 'T', 10}, {"PRCINI", 'T', 10}, {"PRCFIM", 'T', 10},
+              {"REMSAL", 'N'},     {"FGTSAL", 'N'},     {"REM13S", 'N'},     {"FGT13S", 'N'},
+              {"CONSOC", 'N'},     {"LIQSFP", 'N'},     {"GERADO", 'T', 2},  {"DATGER", 'D'},
+              {"NOMUSU", 'T', 20}}),
+        Caso("KVMPIS", "KVMPIS", onde, {"7", "MVE", "0001", "2025-05", "", "5040"},
+             {{"PISREC", 'T', 4},
+              {"REMPIS", 'N'},
+              {"PERPIS", 'N'},
+              {"VALPIS", 'N'},
+              {"EMITIU", 'T', 2},
+              {"DATEMI", 'D'},
+              {"NOMUSU", 'T', 20}}),
     };
     teste::ConfereColunas(programa, casos);
 }
