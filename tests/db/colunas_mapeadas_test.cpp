@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/programa_teste.h"
@@ -44,24 +45,31 @@ class ColunasMapeadasTest : public ::testing::Test {
   protected:
     void SetUp() override { programa.CarregaDemonstracao(); }
 
+    // The key of a case: its column in the source and in the portal, and its value.
+    struct Chave {
+        std::string fonte, portal, valor;
+    };
+
     // The case of a table whose every mapped column comes from the source column of the same
-    // name (or `portal`): the source row of key `chave` (the portal's too) gets the values, the
-    // portal row is compared with every column it has, in its order (a column no case names
-    // shows as "@NAME").
-    CasoColunas Caso(const char* fonte, const char* portal,
-                     const std::vector<std::pair<std::string, std::string>>& chave,
-                     std::vector<std::string> fila, const std::vector<Coluna>& colunas) {
-        std::map<std::string, std::string> esperado;
-        std::string onde;
-        for (const auto& [coluna, valor] : chave) {
-            onde += (onde.empty() ? "" : " AND ") + coluna + "='" + valor + "'";
-            esperado[coluna] = valor;
+    // name (or `portal`; "" for a column only a derived one reads): the source row of key
+    // `chave` gets the values, the portal row is compared with every column it has, in its
+    // order, `derivadas` giving the derived ones (a column no case names shows as "@NAME").
+    CasoColunas Caso(const char* fonte, const char* portal, const std::vector<Chave>& chave,
+                     std::vector<std::string> fila, const std::vector<Coluna>& colunas,
+                     const std::map<std::string, std::string>& derivadas = {}) {
+        std::map<std::string, std::string> esperado = derivadas;
+        std::string ondeFonte, ondePortal;
+        for (const auto& k : chave) {
+            ondeFonte += (ondeFonte.empty() ? "" : " AND ") + k.fonte + "='" + k.valor + "'";
+            ondePortal += (ondePortal.empty() ? "" : " AND ") + k.portal + "='" + k.valor + "'";
+            esperado[k.portal] = k.valor;
         }
         std::string sets;
         for (std::size_t i = 0; i < colunas.size(); ++i) {
             const auto [sql, texto] = Valor(i, colunas[i]);
             sets += (i ? ", " : "") + std::string(colunas[i].nome) + "=" + sql;
-            esperado[colunas[i].portal ? colunas[i].portal : colunas[i].nome] = texto;
+            const char* nome = colunas[i].portal ? colunas[i].portal : colunas[i].nome;
+            if (*nome) esperado[nome] = texto;
         }
         std::string linha;
         bool primeira = true;
@@ -76,9 +84,9 @@ class ColunasMapeadasTest : public ::testing::Test {
             linha += it != esperado.end() ? it->second : "@" + coluna;
         }
         return {portal,
-                {"UPDATE " + std::string(fonte) + " SET " + sets + " WHERE " + onde},
+                {"UPDATE " + std::string(fonte) + " SET " + sets + " WHERE " + ondeFonte},
                 std::move(fila),
-                "SELECT * FROM " + std::string(portal) + " WHERE " + onde,
+                "SELECT * FROM " + std::string(portal) + " WHERE " + ondePortal,
                 linha};
     }
 
@@ -162,11 +170,11 @@ TEST_F(ColunasMapeadasTest, CodeListsAndReferenceTables) {
 
 TEST_F(ColunasMapeadasTest, CompanyMovements) {
     programa.AtualizaEstruturaDoPortal();
-    const std::vector<std::pair<std::string, std::string>> onde{{"CODEMP", "0001"},
-                                                                {"CODNIV", "01"},
-                                                                {"ANOMES", "2025-05"},
-                                                                {"CODFOL", "01"},
-                                                                {"CODTOM", "0000"}};
+    const std::vector<Chave> onde{{"CODEMP", "CODEMP", "0001"},
+                                  {"CODNIV", "CODNIV", "01"},
+                                  {"ANOMES", "ANOMES", "2025-05"},
+                                  {"CODFOL", "CODFOL", "01"},
+                                  {"CODTOM", "CODTOM", "0000"}};
     const CasoColunas casos[] = {
         Caso("KVMGPS", "KVMGPS", onde, {"7", "MVE", "0001", "2025-05", "", "5010"},
              {{"GPSFPA", 'T', 4},  {"GPSTER", 'T', 4},  {"GPSPGT", 'T', 4}, {"GPSACI", 'T', 8},
@@ -206,6 +214,43 @@ TEST_F(ColunasMapeadasTest, CompanyMovements) {
               {"DATEMI", 'D'},
               {"NOMUSU", 'T', 20}}),
     };
+    teste::ConfereColunas(programa, casos);
+}
+
+// The value a case gives the source column `nome`.
+std::string Texto(const std::vector<Coluna>& colunas, std::string_view nome) {
+    for (std::size_t i = 0; i < colunas.size(); ++i)
+        if (nome == colunas[i].nome) return Valor(i, colunas[i]).second;
+    return {};
+}
+
+TEST_F(ColunasMapeadasTest, ChartUnits) {
+    const std::vector<Coluna> colunas{
+        {"NOMINT", 'T', 40},     {"RAZSOC", 'T', 60},    {"ENDERE", 'T', 40, ""},
+        {"NUMERO", 'T', 10, ""}, {"COMPLE", 'T', 40},    {"BAIRRO", 'T', 40},
+        {"CIDADE", 'T', 40, ""}, {"ESTADO", 'T', 2, ""}, {"NUMCEP", 'T', 6, ""},
+        {"CMPCEP", 'T', 4, ""},  {"NUMDDD", 'T', 4, ""}, {"TELEFO", 'T', 15, ""},
+        {"TIPINS", 'T', 2},      {"NUMINS", 'T', 20},    {"NUMCEI", 'T', 20},
+        {"INSEST", 'T', 20},     {"OUTINS", 'T', 20},    {"MATRIZ", 'T', 20}};
+    const auto t = [&colunas](const char* nome) { return Texto(colunas, nome); };
+    const std::map<std::string, std::string> derivadas{
+        {"ENDERE", t("ENDERE") + ", " + t("NUMERO")},
+        {"CIDEST", t("CIDADE") + "-" + t("ESTADO")},
+        {"NUMCEP", t("NUMCEP") + "-" + t("CMPCEP")},
+        {"TELEFO", "(" + t("NUMDDD") + ") " + t("TELEFO")}};
+    struct Nivel {
+        const char *subgrupo, *fonte, *portal, *tabela, *codigo;
+    };
+    const Nivel niveis[] = {{"DEP", "KVTDEP", "KVTDEP", "TABORG", "CODDEP"},
+                            {"SET", "KVTSET", "KVTSET", "TABORG", "CODSET"},
+                            {"SEC", "KVTSEC", "KVTSEC", "TABORG", "CODSEC"},
+                            {"CCU", "KVTCEN", "KVTCCU", "TABORG", "CODCCU"},
+                            {"TOM", "KVTTOM", "KVTTOM", "TABTOM", "CODTOM"}};
+    std::vector<CasoColunas> casos;
+    for (const auto& n : niveis)
+        casos.push_back(Caso(n.fonte, n.portal,
+                             {{"CODTAB", n.tabela, "0001"}, {"CODNIV", n.codigo, "0001"}},
+                             {"2", n.subgrupo, "0001", "0001"}, colunas, derivadas));
     teste::ConfereColunas(programa, casos);
 }
 
