@@ -3,6 +3,8 @@
 // row, compared whole after a run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -26,8 +28,9 @@ struct Coluna {
 
 // The n-th value of its own for a column: the SQL literal and the text the portal holds.
 std::pair<std::string, std::string> Valor(std::size_t n, const Coluna& c) {
+    if (c.tipo == 'I') return {std::to_string(n + 1), std::to_string(n + 1)};
     if (c.tipo == 'N') {
-        const std::string v = std::to_string(n + 1) + "." + std::to_string(10 + n % 90);
+        const std::string v = std::to_string(n + 1) + "." + std::to_string(11 * (n % 9 + 1));
         std::string texto = v;
         texto[texto.find('.')] = ',';
         return {v, texto};
@@ -83,6 +86,90 @@ class ColunasMapeadasTest : public ::testing::Test {
             const auto it = esperado.find(coluna);
             linha += it != esperado.end() ? it->second : "@" + coluna;
         }
+        return {portal,
+                {"UPDATE " + std::string(fonte) + " SET " + sets + " WHERE " + ondeFonte},
+                std::move(fila),
+                "SELECT * FROM " + std::string(portal) + " WHERE " + ondePortal,
+                linha};
+    }
+
+    // A source column as the payroll declares it.
+    Coluna DaFolha(const std::string& tabela, const std::string& nome) {
+        const auto r = teste::Linhas(
+            programa.Dados,
+            "SELECT f.RDB$FIELD_TYPE, COALESCE(f.RDB$CHARACTER_LENGTH, 0), "
+            "COALESCE(f.RDB$FIELD_SCALE, 0) FROM RDB$RELATION_FIELDS rf JOIN RDB$FIELDS f ON "
+            "f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE WHERE rf.RDB$RELATION_NAME='" +
+                tabela + "' AND rf.RDB$FIELD_NAME='" + nome + "'");
+        if (r.empty()) return {nullptr, 0};
+        const auto partes = Divide(r[0]);
+        const int tipo = std::stoi(partes[0]), largura = std::stoi(partes[1]),
+                  escala = std::stoi(partes[2]);
+        if (tipo == 14 || tipo == 37) return {nullptr, 'T', std::min(largura, 30)};
+        if (tipo == 12 || tipo == 35) return {nullptr, 'D'};
+        return {nullptr, escala < 0 ? 'N' : 'I'};
+    }
+    static std::vector<std::string> Divide(const std::string& linha) {
+        std::vector<std::string> r(1);
+        for (char c : linha)
+            if (c == '|')
+                r.emplace_back();
+            else
+                r.back() += c;
+        return r;
+    }
+
+    // The case built from the two schemas: every portal column other than the key takes the
+    // source column of the same name (or the one `origem` names), each with a value of its own;
+    // `derivadas` gives the expected text of the derived ones from the values the source
+    // columns were given (asking for one gives it a value); a portal column with no source is
+    // expected empty. `larguras` shortens the values of source columns wider than any real
+    // value and than the portal column they end in.
+    using Fonte = std::function<std::string(const char*)>;
+    CasoColunas Automatico(
+        const char* fonte, const char* portal, const std::vector<Chave>& chave,
+        std::vector<std::string> fila, const std::map<std::string, std::string>& origem = {},
+        const std::function<std::map<std::string, std::string>(const Fonte&)>& derivadas = {},
+        const std::map<std::string, int>& larguras = {}) {
+        std::vector<std::pair<std::string, std::string>> valores;  // source column, SQL
+        std::map<std::string, std::string> textos;                 // source column, text
+        const Fonte valor = [&](const char* coluna) -> std::string {
+            if (const auto it = textos.find(coluna); it != textos.end()) return it->second;
+            Coluna c = DaFolha(fonte, coluna);
+            if (const auto l = larguras.find(coluna); l != larguras.end()) c.largura = l->second;
+            EXPECT_NE(c.tipo, 0) << fonte << "." << coluna;
+            const auto [sql, texto] = Valor(valores.size(), c);
+            valores.emplace_back(coluna, sql);
+            return textos[coluna] = texto;
+        };
+        std::map<std::string, std::string> esperado;
+        if (derivadas) esperado = derivadas(valor);
+        std::string ondeFonte, ondePortal;
+        for (const auto& k : chave) {
+            ondeFonte += (ondeFonte.empty() ? "" : " AND ") + k.fonte + "='" + k.valor + "'";
+            ondePortal += (ondePortal.empty() ? "" : " AND ") + k.portal + "='" + k.valor + "'";
+            esperado[k.portal] = k.valor;
+        }
+        std::string linha;
+        bool primeira = true;
+        for (const auto& coluna :
+             teste::Linhas(programa.Portal,
+                           "SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS "
+                           "WHERE RDB$RELATION_NAME='" +
+                               std::string(portal) + "' ORDER BY RDB$FIELD_POSITION")) {
+            linha += primeira ? "" : "|";
+            primeira = false;
+            if (const auto it = esperado.find(coluna); it != esperado.end()) {
+                linha += it->second;
+                continue;
+            }
+            const auto o = origem.find(coluna);
+            const std::string nome = o != origem.end() ? o->second : coluna;
+            if (DaFolha(fonte, nome).tipo) linha += valor(nome.c_str());
+        }
+        std::string sets;
+        for (const auto& [coluna, sql] : valores)
+            sets += (sets.empty() ? "" : ", ") + coluna + "=" + sql;
         return {portal,
                 {"UPDATE " + std::string(fonte) + " SET " + sets + " WHERE " + ondeFonte},
                 std::move(fila),
@@ -251,6 +338,75 @@ TEST_F(ColunasMapeadasTest, ChartUnits) {
         casos.push_back(Caso(n.fonte, n.portal,
                              {{"CODTAB", n.tabela, "0001"}, {"CODNIV", n.codigo, "0001"}},
                              {"2", n.subgrupo, "0001", "0001"}, colunas, derivadas));
+    teste::ConfereColunas(programa, casos);
+}
+
+TEST_F(ColunasMapeadasTest, EmployeeRecords) {
+    programa.AtualizaEstruturaDoPortal();
+    const auto funcionario = [](const char* codcad) {
+        return std::vector<Chave>{{"CODEMP", "CODEMP", "0001"}, {"CODCAD", "CODCAD", codcad}};
+    };
+    const auto com = [](std::vector<Chave> k, std::vector<Chave> mais) {
+        k.insert(k.end(), mais.begin(), mais.end());
+        return k;
+    };
+    const auto cidade = [](const Fonte& v) { return v("CIDADE") + "-" + v("ESTADO"); };
+    const auto cep = [](const Fonte& v) { return v("NUMCEP") + "-" + v("CMPCEP"); };
+    const CasoColunas casos[] = {
+        Automatico("KVCDOC", "KVCDOC", funcionario("000001"),
+                   {"5", "FUN", "0001", "000001", "3020"}),
+        Automatico("KVCNAT", "KVCNAT", funcionario("000001"),
+                   {"5", "FUN", "0001", "000001", "3030"}, {},
+                   [&](const Fonte& v) {
+                       return std::map<std::string, std::string>{{"CIDEST", cidade(v)},
+                                                                 {"NUMCEP", cep(v)}};
+                   }),
+        Automatico("KVCEND", "KVCEND", funcionario("000001"),
+                   {"5", "FUN", "0001", "000001", "3040"}, {},
+                   [&](const Fonte& v) {
+                       return std::map<std::string, std::string>{
+                           {"ENDERE", v("TIPLOG") + " " + v("LOGRAD") + ", " + v("NUMERO")},
+                           {"CIDEST", cidade(v)},
+                           {"NUMCEP", cep(v)},
+                           {"TELEFO", "(" + v("NUMDDD") + ") " + v("TELEFO")},
+                           {"NUMCEL", "(" + v("DDDCEL") + ") " + v("NUMCEL")}};
+                   },
+                   {{"DDDCEL", 2}, {"NUMCEL", 10}}),
+        Automatico("KVCCJG", "KVCCNJ", funcionario("000001"),
+                   {"5", "FUN", "0001", "000001", "3050"}, {}, {}, {{"DEPIRF", 2}}),
+        Automatico("KVCDEP", "KVCDEP", com(funcionario("000001"), {{"SEQUEN", "SEQUEN", "0001"}}),
+                   {"5", "FUN", "0001", "000001", "3060", "0001"}, {{"DEPVIN", "CODVIN"}},
+                   [](const Fonte& v) {
+                       v("TIPOSF");
+                       v("TIPOIR");
+                       return std::map<std::string, std::string>{{"TIPOSF", "S"}, {"TIPOIR", "S"}};
+                   }),
+        Automatico("KVCEXP", "KVCEXP", com(funcionario("000003"), {{"SEQUEN", "SEQUEN", "0001"}}),
+                   {"5", "FUN", "0001", "000003", "3070", "0001"}),
+        Automatico("KVCAFA", "KVCAFA", com(funcionario("000002"), {{"SEQUEN", "SEQUEN", "0001"}}),
+                   {"5", "FUN", "0001", "000002", "3080", "0001"}),
+        Automatico("KVCFER", "KVCFER",
+                   com(funcionario("000001"),
+                       {{"ANOREF", "ANOREF", "2024"}, {"SEQUEN", "SEQUEN", "0001"}}),
+                   {"5", "FUN", "0001", "000001", "3090", "2024", "0001"}),
+        Automatico("KVCSAL", "KVCSAL",
+                   com(funcionario("000001"),
+                       {{"ANOMES", "ANOMES", "2025-05"}, {"CODFOL", "CODFOL", "01"}}),
+                   {"5", "FUN", "0001", "000001", "3110", "2025-05", "01"},
+                   {{"TIPSAL", "TIPSL1"}, {"VALSAL", "VALSL1"}}),
+        Automatico("KVCLOT", "KVCLOT",
+                   com(funcionario("000001"),
+                       {{"ANOMES", "ANOMES", "2025-05"}, {"CODFOL", "CODFOL", "01"}}),
+                   {"5", "FUN", "0001", "000001", "3120", "2025-05", "01"}),
+        Automatico("KVCGPS", "KVCGPS",
+                   com(funcionario("000001"),
+                       {{"ANOMES", "ANOMES", "2025-05"}, {"CODFOL", "CODFOL", "01"}}),
+                   {"5", "FUN", "0001", "000001", "3140", "2025-05", "01"}),
+        Automatico("KVCRES", "KVCRES",
+                   com(funcionario("000004"),
+                       {{"ANOMES", "ANOMES", "2025-05"}, {"CODFOL", "CODFOL", "01"}}),
+                   {"5", "FUN", "0001", "000004", "3150", "2025-05", "01"}),
+    };
     teste::ConfereColunas(programa, casos);
 }
 

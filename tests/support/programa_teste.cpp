@@ -62,8 +62,10 @@ void ConfereColunas(ProgramaTeste& programa, std::span<const CasoColunas> casos)
         programa.Dados.Executa({InsertFila(caso.fila.at(0), caso.fila.at(1), codigos)});
         auto agente = programa.NovoAgente();
         agente->Atualizacao.Atualiza_NET();
+        std::string recusas;
+        for (const auto& f : agente->Export.Falhas) recusas += utf8(f.Descricao()) + "\n";
         EXPECT_EQ(agente->Atualizacao.Resultado(), ResultadoAtualizacao::OK)
-            << utf8(agente->Atualizacao.Erro());
+            << utf8(agente->Atualizacao.Erro()) << recusas;
         EXPECT_EQ(Linhas(programa.Portal, caso.portal), std::vector<std::string>{caso.esperado});
     }
 }
