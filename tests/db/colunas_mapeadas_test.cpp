@@ -410,5 +410,44 @@ TEST_F(ColunasMapeadasTest, EmployeeRecords) {
     teste::ConfereColunas(programa, casos);
 }
 
+TEST_F(ColunasMapeadasTest, EmployeeRegisterAndResults) {
+    programa.AtualizaEstruturaDoPortal();
+    const auto chave = [](const char* codcad, std::vector<Chave> mais) {
+        std::vector<Chave> k{{"CODEMP", "CODEMP", "0001"}, {"CODCAD", "CODCAD", codcad}};
+        k.insert(k.end(), mais.begin(), mais.end());
+        return k;
+    };
+    const std::vector<Chave> maio{{"ANOMES", "ANOMES", "2025-05"}, {"CODFOL", "CODFOL", "01"}};
+    std::vector<Chave> calculo = maio;
+    calculo.push_back({"CODTOM", "CODTOM", "0000"});
+    const std::string cpf = teste::Linhas(programa.Dados,
+                                          "SELECT NUMCPF FROM KVCDOC WHERE CODEMP='0001' AND "
+                                          "CODCAD='000002'")
+                                .at(0);
+    std::string senha;
+    for (char c : cpf)
+        if (c >= '0' && c <= '9') senha += c;
+    const CasoColunas casos[] = {
+        // A new register row: its password from the documents' CPF.
+        Automatico("KVCCAD", "KVCCAD", chave("000002", {}),
+                   {"5", "FUN", "0001", "000002", "3010", "2025-05", "01"}, {},
+                   [&](const Fonte&) {
+                       return std::map<std::string, std::string>{{"SENHA", senha}};
+                   }),
+        Automatico("KVCAFA2", "KVCAFA2", chave("000002", {{"SEQUEN", "SEQUEN", "0001"}}),
+                   {"5", "FUN", "0001", "000002", "3080", "0001"}),
+        Automatico("KVCSIN", "KVCSIN",
+                   chave("000005", {{"ANOMES", "ANOMES", "2025-03"},
+                                    {"CODFOL", "CODFOL", "01"},
+                                    {"CODVER", "CODVER", "0501"}}),
+                   {"5", "FUN", "0001", "000005", "3130", "2025-03", "01", "0501"}),
+        Automatico("KVMBSS", "KVMBSS", chave("000001", calculo),
+                   {"5", "FUN", "0001", "000001", "4010", "2025-05", "01"}),
+        Automatico("KVMPRV", "KVMPRV", chave("000001", {{"ANOMES", "ANOMES", "2025-05"}}),
+                   {"5", "FUN", "0001", "000001", "4080", "2025-05", "90"}),
+    };
+    teste::ConfereColunas(programa, casos);
+}
+
 }  // namespace
 }  // namespace kv
