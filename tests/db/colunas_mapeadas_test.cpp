@@ -427,12 +427,26 @@ TEST_F(ColunasMapeadasTest, EmployeeRegisterAndResults) {
     std::string senha;
     for (char c : cpf)
         if (c >= '0' && c <= '9') senha += c;
-    const CasoColunas casos[] = {
+    // The occupation code comes from the position table of the company's period.
+    std::string cargo;
+    const std::string tabela = teste::Linhas(programa.Dados,
+                                             "SELECT FIRST 1 TABFNC FROM KVTEMP2 WHERE "
+                                             "CODEMP='0001' AND ANOMES<='2025-05' ORDER BY ANOMES "
+                                             "DESC")
+                                   .at(0);
+    CasoColunas casos[] = {
         // A new register row: its password from the documents' CPF.
         Automatico("KVCCAD", "KVCCAD", chave("000002", {}),
                    {"5", "FUN", "0001", "000002", "3010", "2025-05", "01"}, {},
                    [&](const Fonte&) {
                        return std::map<std::string, std::string>{{"SENHA", senha}};
+                   }),
+        Automatico("KVCFUN", "KVCFUN", chave("000001", maio),
+                   {"5", "FUN", "0001", "000001", "3100", "2025-05", "01"},
+                   {{"CODFUN", "CODCRG1"}, {"DESFUN", "DESCRG1"}},
+                   [&](const Fonte& v) {
+                       cargo = v("CODCRG1");
+                       return std::map<std::string, std::string>{{"NUMCBO", "CBO-NOVO"}};
                    }),
         Automatico("KVCAFA2", "KVCAFA2", chave("000002", {{"SEQUEN", "SEQUEN", "0001"}}),
                    {"5", "FUN", "0001", "000002", "3080", "0001"}),
@@ -446,6 +460,10 @@ TEST_F(ColunasMapeadasTest, EmployeeRegisterAndResults) {
         Automatico("KVMPRV", "KVMPRV", chave("000001", {{"ANOMES", "ANOMES", "2025-05"}}),
                    {"5", "FUN", "0001", "000001", "4080", "2025-05", "90"}),
     };
+    for (auto& c : casos)
+        if (std::string_view(c.tabela) == "KVCFUN")
+            c.fonte.push_back("INSERT INTO KVTCRG (TABCRG, CODCRG, NUMCBO) VALUES ('" + tabela +
+                              "', '" + cargo + "', 'CBO-NOVO')");
     teste::ConfereColunas(programa, casos);
 }
 
