@@ -120,7 +120,8 @@ class ColunasMapeadasTest : public ::testing::Test {
     }
 
     // The case built from the two schemas: every portal column other than the key takes the
-    // source column of the same name (or the one `origem` names), each with a value of its own;
+    // source column of the same name (or the one `origem` names; "=text": the same name, with
+    // that value where the mapping only takes some values), each with a value of its own;
     // `derivadas` gives the expected text of the derived ones from the values the source
     // columns were given (asking for one gives it a value); a portal column with no source is
     // expected empty. `larguras` shortens the values of source columns wider than any real
@@ -164,6 +165,11 @@ class ColunasMapeadasTest : public ::testing::Test {
                 continue;
             }
             const auto o = origem.find(coluna);
+            if (o != origem.end() && o->second.starts_with("=")) {
+                valores.emplace_back(coluna, "'" + o->second.substr(1) + "'");
+                linha += o->second.substr(1);
+                continue;
+            }
             const std::string nome = o != origem.end() ? o->second : coluna;
             if (DaFolha(fonte, nome).tipo) linha += valor(nome.c_str());
         }
@@ -427,6 +433,17 @@ TEST_F(ColunasMapeadasTest, EmployeeRegisterAndResults) {
     std::string senha;
     for (char c : cpf)
         if (c >= '0' && c <= '9') senha += c;
+    // One financial entry of a calculation.
+    std::vector<Chave> entrada = calculo;
+    const auto lancamento = Divide(
+        teste::Linhas(programa.Dados,
+                      "SELECT FIRST 1 ANOFER, SEQFER, SEQUEN FROM KVMFIN WHERE CODEMP='0001' AND "
+                      "CODCAD='000001' AND ANOMES='2025-05' AND CODFOL='01' AND CODTOM='0000' "
+                      "AND TIPVER='P' ORDER BY SEQUEN")
+            .at(0));
+    entrada.push_back({"ANOFER", "ANOFER", lancamento.at(0)});
+    entrada.push_back({"SEQFER", "SEQFER", lancamento.at(1)});
+    entrada.push_back({"SEQUEN", "SEQUEN", lancamento.at(2)});
     // The occupation code comes from the position table of the company's period.
     std::string cargo;
     const std::string tabela = teste::Linhas(programa.Dados,
@@ -457,6 +474,8 @@ TEST_F(ColunasMapeadasTest, EmployeeRegisterAndResults) {
                    {"5", "FUN", "0001", "000005", "3130", "2025-03", "01", "0501"}),
         Automatico("KVMBSS", "KVMBSS", chave("000001", calculo),
                    {"5", "FUN", "0001", "000001", "4010", "2025-05", "01"}),
+        Automatico("KVMFIN", "KVMFIN", chave("000001", entrada),
+                   {"5", "FUN", "0001", "000001", "4010", "2025-05", "01"}, {{"TIPVER", "=D"}}),
         Automatico("KVMPRV", "KVMPRV", chave("000001", {{"ANOMES", "ANOMES", "2025-05"}}),
                    {"5", "FUN", "0001", "000001", "4080", "2025-05", "90"}),
     };
