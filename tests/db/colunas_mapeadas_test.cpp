@@ -486,5 +486,44 @@ TEST_F(ColunasMapeadasTest, EmployeeRegisterAndResults) {
     teste::ConfereColunas(programa, casos);
 }
 
+// The contract row of a period: the contract record in effect, and its working hours, position,
+// salary and placement in effect, each looked up.
+TEST_F(ColunasMapeadasTest, ContractRow) {
+    programa.AtualizaEstruturaDoPortal();
+    const auto um = [this](const std::string& sql) {
+        return Divide(teste::Linhas(programa.Dados, sql).at(0));
+    };
+    const auto empresa =
+        um("SELECT FIRST 1 TABJOR, TABFNC FROM KVTEMP2 WHERE CODEMP='0001' AND ANOMES<='2025-05' "
+           "ORDER BY ANOMES DESC");
+    const auto funcao =
+        um("SELECT f.CODCRG1, c.NUMCBO FROM KVCFUN f JOIN KVTCRG c ON c.TABCRG='" + empresa[1] +
+           "' AND c.CODCRG=f.CODCRG1 WHERE f.CODEMP='0001' AND f.CODCAD='000001' AND "
+           "f.ANOMES='2025-05' AND f.CODFOL='01'");
+    const auto salario =
+        um("SELECT VALSL1, TIPSL1 FROM KVCSAL WHERE CODEMP='0001' AND CODCAD='000001' AND "
+           "ANOMES='2025-05' AND CODFOL='01'");
+    const auto lotacao =
+        um("SELECT CODDEP, CODSET, CODSEC, CODCCU, CODTOM FROM KVCLOT WHERE CODEMP='0001' AND "
+           "CODCAD='000001' AND ANOMES='2025-05' AND CODFOL='01'");
+    std::string frequencia;
+    CasoColunas caso = Automatico(
+        "KVCCAD2", "KVCCAD2", {{"CODEMP", "CODEMP", "0001"}, {"CODCAD", "CODCAD", "000001"}},
+        {"5", "FUN", "0001", "000001", "3010", "2025-05", "01"}, {{"CODFRE", "CODFRQ"}},
+        [&](const Fonte& v) {
+            frequencia = v("CODFRQ");
+            return std::map<std::string, std::string>{
+                {"ANOMES", "2025-05"},  {"DESHOR", "HORARIO-UM HORARIO-DOIS"},
+                {"CODFUN", funcao[0]},  {"NUMCBO", funcao[1]},
+                {"VALSAL", salario[0]}, {"TIPSAL", salario[1]},
+                {"CODDEP", lotacao[0]}, {"CODSET", lotacao[1]},
+                {"CODSEC", lotacao[2]}, {"CODCCU", lotacao[3]},
+                {"CODTOM", lotacao[4]}};
+        });
+    caso.fonte.push_back("INSERT INTO KVTFRE (TABJOR, CODFRE, DESHR1, DESHR2) VALUES ('" +
+                         empresa[0] + "', '" + frequencia + "', 'HORARIO-UM', 'HORARIO-DOIS')");
+    teste::ConfereColunas(programa, {&caso, 1});
+}
+
 }  // namespace
 }  // namespace kv
