@@ -17,7 +17,7 @@
 set -uo pipefail
 
 RAIZ=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-cd "$RAIZ"
+cd "$RAIZ" || exit 1
 # shellcheck source=../scripts/demo.sh
 source scripts/demo.sh
 kv_prepara_ambiente >/dev/null 2>&1
@@ -71,13 +71,16 @@ for i in 1 2 3 4 5 6; do
     "$AGENTE" --run '\W' --folder "$fila" >"$S/run$i.txt" 2>"$S/run$i.log"
     echo "   run $i: exit $?, $(ultima "$S/run$i.txt")"
 done
-[ "$(na_fila "$fila")" = 0 ] && confere ok "queue drained" || confere falhou "queue drained"
+if [ "$(na_fila "$fila")" = 0 ]; then confere ok "queue drained"; else confere falhou "queue drained"; fi
 
 "$AGENTE" --verify '\W' --folder "$fila" >"$S/verify-fila.txt" 2>"$S/verify-fila.log"
 rc=$?
 echo "   verify of the drained portal: exit $rc, $(ultima "$S/verify-fila.txt")"
-[ $rc = 0 ] && ultima "$S/verify-fila.txt" | grep -q ", 0 fora do alcance$" &&
-    confere ok "drained portal in step, nothing out of reach" || confere falhou "drained portal in step"
+if [ $rc = 0 ] && ultima "$S/verify-fila.txt" | grep -q ", 0 fora do alcance$"; then
+    confere ok "drained portal in step, nothing out of reach"
+else
+    confere falhou "drained portal in step, nothing out of reach"
+fi
 
 echo "== --resync into an empty copy"
 "$AGENTE" --resync '\W' --folder "$resync" >"$S/resync.txt" 2>"$S/resync.log"
@@ -85,7 +88,7 @@ echo "   resync: exit $?, $(ultima "$S/resync.txt")"
 "$AGENTE" --verify '\W' --folder "$resync" >"$S/verify-resync.txt" 2>"$S/verify-resync.log"
 rc=$?
 echo "   verify of the resynced portal: exit $rc, $(ultima "$S/verify-resync.txt")"
-[ $rc = 0 ] && confere ok "resynced portal in step" || confere falhou "resynced portal in step"
+if [ $rc = 0 ]; then confere ok "resynced portal in step"; else confere falhou "resynced portal in step"; fi
 
 despeja "$fila/VardelN.FDB" >"$S/portal-fila.txt"
 despeja "$resync/VardelN.FDB" >"$S/portal-resync.txt"
@@ -101,6 +104,10 @@ enfileira "$resync"
 "$AGENTE" --run '\W' --folder "$resync" >"$S/run-depois.txt" 2>"$S/run-depois.log"
 echo "   run: exit $?, $(ultima "$S/run-depois.txt")"
 despeja "$resync/VardelN.FDB" >"$S/portal-depois.txt"
-ultima "$S/run-depois.txt" | grep -q " 0 Inc, 0 Alt$" && cmp -s "$S/portal-resync.txt" "$S/portal-depois.txt" &&
-    confere ok "nothing written" || confere falhou "nothing written"
+if ultima "$S/run-depois.txt" | grep -q " 0 Inc, 0 Alt$" &&
+    cmp -s "$S/portal-resync.txt" "$S/portal-depois.txt"; then
+    confere ok "nothing written"
+else
+    confere falhou "nothing written"
+fi
 exit $falhou
