@@ -28,15 +28,15 @@ S=${BENCH_DIR:-$RAIZ/build/propriedade}
 rm -rf "$S"
 mkdir -p "$S"
 S=$(cd "$S" && pwd)
-fila=$S/fila resync=$S/resync
+drenado=$S/drenado resync=$S/resync
 falhou=0
 confere() { if [ "$1" = ok ]; then echo "   ok: $2"; else echo "   FALHOU: $2"; falhou=1; fi; }
 
 echo "== Generating $NC companies x $NE employees"
-bash bench/gera.sh "$fila" "$NC" "$NE" 3000 >"$S/gera.log" 2>&1 || { tail "$S/gera.log"; exit 1; }
-"$AGENTE" --run '\W' --folder "$fila" >"$S/preparo.txt" 2>&1
-cp -r "$fila" "$resync"
-sed -i "s#$fila#$resync#g" "$resync"/*.ini "$resync"/*.INI "$resync"/*.txt 2>/dev/null || true
+bash bench/gera.sh "$drenado" "$NC" "$NE" 3000 >"$S/gera.log" 2>&1 || { tail "$S/gera.log"; exit 1; }
+"$AGENTE" --run '\W' --folder "$drenado" >"$S/preparo.txt" 2>&1
+cp -r "$drenado" "$resync"
+sed -i "s#$drenado#$resync#g" "$resync"/*.ini "$resync"/*.INI "$resync"/*.txt 2>/dev/null || true
 
 enfileira() {
     kv_isql -sql_dialect 1 "$1/VardelD.FDB" <<<"INSERT INTO KVWNET SELECT * FROM BENCH_FILA; COMMIT;" >/dev/null
@@ -61,19 +61,19 @@ despeja() {
 ultima() { tail -n 1 "$1"; }
 
 echo "== Draining the queue into an empty portal"
-enfileira "$fila"
+enfileira "$drenado"
 if [ "${BENCH_MES_CORRENTE:-off}" = on ]; then
-    kv_isql -sql_dialect 1 "$fila/VardelD.FDB" <<<"INSERT INTO KVWNET SELECT '5', 'FUN', CODEMP, CODCAD, '3010', '$(date +%Y-%m)', '01', '' FROM KVCCAD; COMMIT;" >/dev/null
+    kv_isql -sql_dialect 1 "$drenado/VardelD.FDB" <<<"INSERT INTO KVWNET SELECT '5', 'FUN', CODEMP, CODCAD, '3010', '$(date +%Y-%m)', '01', '' FROM KVCCAD; COMMIT;" >/dev/null
 fi
-echo "   $(na_fila "$fila") queue rows"
+echo "   $(na_fila "$drenado") queue rows"
 for i in 1 2 3 4 5 6; do
-    [ "$(na_fila "$fila")" = 0 ] && break
-    "$AGENTE" --run '\W' --folder "$fila" >"$S/run$i.txt" 2>"$S/run$i.log"
+    [ "$(na_fila "$drenado")" = 0 ] && break
+    "$AGENTE" --run '\W' --folder "$drenado" >"$S/run$i.txt" 2>"$S/run$i.log"
     echo "   run $i: exit $?, $(ultima "$S/run$i.txt")"
 done
-if [ "$(na_fila "$fila")" = 0 ]; then confere ok "queue drained"; else confere falhou "queue drained"; fi
+if [ "$(na_fila "$drenado")" = 0 ]; then confere ok "queue drained"; else confere falhou "queue drained"; fi
 
-"$AGENTE" --verify '\W' --folder "$fila" >"$S/verify-fila.txt" 2>"$S/verify-fila.log"
+"$AGENTE" --verify '\W' --folder "$drenado" >"$S/verify-fila.txt" 2>"$S/verify-fila.log"
 rc=$?
 echo "   verify of the drained portal: exit $rc, $(ultima "$S/verify-fila.txt")"
 if [ $rc = 0 ] && ultima "$S/verify-fila.txt" | grep -q ", 0 fora do alcance$"; then
@@ -90,7 +90,7 @@ rc=$?
 echo "   verify of the resynced portal: exit $rc, $(ultima "$S/verify-resync.txt")"
 if [ $rc = 0 ]; then confere ok "resynced portal in step"; else confere falhou "resynced portal in step"; fi
 
-despeja "$fila/VardelN.FDB" >"$S/portal-fila.txt"
+despeja "$drenado/VardelN.FDB" >"$S/portal-fila.txt"
 despeja "$resync/VardelN.FDB" >"$S/portal-resync.txt"
 if diff "$S/portal-fila.txt" "$S/portal-resync.txt" >"$S/portais.diff"; then
     confere ok "the two portals identical, row for row"
