@@ -86,7 +86,8 @@ constexpr const char* Uso =
     "                (padrão: a pasta do executável)\n"
     "--group G       só o grupo G da exportação: 0, 1, 2, 5 ou 7\n"
     "--since AAAA-MM só os resultados mensais e movimentos a partir desse mês; os cadastros\n"
-    "                são sempre conferidos inteiros\n";
+    "                são sempre conferidos inteiros\n"
+    "--group e --since valem uma vez cada: repetidos, o programa não começa (saída 3).\n";
 
 // The Windows service, in the usage text of the Windows build only.
 constexpr const char* UsoServicoWindows =
@@ -167,6 +168,14 @@ std::optional<long long> Minutos(std::string_view a) {
 // The last usage or configuration error, for the event of a service that stops on it.
 std::string ultimoErro;
 
+// An option that takes one value and may be given once: a second one would silently win.
+template <class T>
+bool UmaVez(const std::optional<T>& opcao, std::string_view nome, std::string& erro) {
+    if (!opcao) return true;
+    erro = std::string(nome) + " repetida: dê a opção uma vez só";
+    return false;
+}
+
 int ErroUso(const std::string& mensagem) {
     ultimoErro = mensagem;
     std::fprintf(stderr, "%s", Console("kvnetw8: " + mensagem + "\n\n" + TextoUso()).c_str());
@@ -194,10 +203,7 @@ std::optional<LinhaComando> Interpreta(const std::vector<std::string_view>& args
             estado = true;
         } else if (a == "--warning" || a == "--critical") {
             std::optional<long long>& limite = a == "--warning" ? r.alerta : r.critico;
-            if (limite) {
-                erro = std::string(a) + " repetida";
-                return std::nullopt;
-            }
+            if (!UmaVez(limite, a, erro)) return std::nullopt;
             const auto minutos = i + 1 < args.size() ? Minutos(args[i + 1]) : std::nullopt;
             if (!minutos) {
                 erro = std::string(a) + " MIN: minutos, um número inteiro de 1 a 5270400";
@@ -227,6 +233,7 @@ std::optional<LinhaComando> Interpreta(const std::vector<std::string_view>& args
                 erro = std::string(a) + (a == "--group" ? " sem o grupo" : " sem o mês");
                 return std::nullopt;
             }
+            if (!UmaVez(a == "--group" ? r.grupo : r.desde, a, erro)) return std::nullopt;
             const std::string valor(args[++i]);
             if (a == "--group") {
                 if (valor != "0" && valor != "1" && valor != "2" && valor != "5" && valor != "7") {

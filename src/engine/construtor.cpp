@@ -172,7 +172,8 @@ void Exportacao::INSERT_NETtable() {
 void Exportacao::DELETE_NETtable() {
     ctx.CmdSQL = "DELETE FROM " + ctx.TabelaNet;
     if (!ctx.CondicaoWhere.empty()) ctx.CmdSQL += " WHERE " + ctx.CondicaoWhere;
-    // Every statement is committed as it runs, so the delete is durable without a COMMIT.
+    // No COMMIT of its own: the delete is committed with the run's current group of writes,
+    // before the queue row that asked for it leaves the queue.
     ExcluiNoPortal(ctx.TabelaNet, ctx.CondicaoWhere, ctx.CmdSQL);
 }
 

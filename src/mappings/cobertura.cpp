@@ -61,6 +61,13 @@ constexpr Cobertura Tabela[] = {
     {"5", "FUN", L::Folha, "KVCFUN", {FUN("3010"), "ANOMES", "CODFOL"}},
     {"5", "FUN", L::Folha, "KVCSAL", {FUN("3010"), "ANOMES", "CODFOL"}},
     {"5", "FUN", L::Folha, "KVCLOT", {FUN("3010"), "ANOMES", "CODFOL"}},
+    // The portal's contract rows of other periods (a run writes one for any period a queue
+    // row names): the portal row does not keep its payroll, and any ordinary one reads the
+    // contract in effect for the period alike.
+    {"5", "FUN", L::Portal, "KVCCAD2", {FUN("3010"), "ANOMES", "=01"}, nullptr, nullptr, 5},
+    // An employee with no contract row anywhere: his register row (and its contract row) as a
+    // run would write them for this month.
+    {"5", "FUN", L::Folha, "KVCCAD", {FUN("3010"), MesCorrente, "=01"}, nullptr, nullptr, 4},
     {"5", "FUN", L::Folha, "KVCDOC", {FUN("3020")}},
     {"5", "FUN", L::Portal, "KVCDOC", {FUN("3020")}},
     {"5", "FUN", L::Folha, "KVCNAT", {FUN("3030")}},
@@ -99,8 +106,23 @@ constexpr Cobertura Tabela[] = {
     // results per period and payroll
     {"5", "FUN", L::Folha, "KVMBSS", {FUN("4010"), "ANOMES", "CODFOL"}, nullptr, "ANOMES"},
     {"5", "FUN", L::Folha, "KVMFIN", {FUN("4010"), "ANOMES", "CODFOL"}, nullptr, "ANOMES"},
-    {"5", "FUN", L::Portal, "KVMBSS", {FUN("4010"), "ANOMES", "CODFOL"}, nullptr, "ANOMES"},
-    {"5", "FUN", L::Portal, "KVMFIN", {FUN("4010"), "ANOMES", "CODFOL"}, nullptr, "ANOMES"},
+    // A calculation the payroll no longer has is a cancelled one: both its tables go.
+    {"5",
+     "FUN",
+     L::Portal,
+     "KVMBSS",
+     {FUN("4010"), "ANOMES", "CODFOL", "=CNC"},
+     nullptr,
+     "ANOMES",
+     6},
+    {"5",
+     "FUN",
+     L::Portal,
+     "KVMFIN",
+     {FUN("4010"), "ANOMES", "CODFOL", "=CNC"},
+     nullptr,
+     "ANOMES",
+     6},
     {"5", "FUN", L::Folha, "KVMPRV", {FUN("4080"), "ANOMES", "=90"}, nullptr, "ANOMES"},
     {"5", "FUN", L::Portal, "KVMPRV", {FUN("4080"), "ANOMES", "=90"}, nullptr, "ANOMES"},
     // group 7: each movement of a company, per period

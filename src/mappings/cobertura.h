@@ -22,11 +22,19 @@ struct Cobertura {
     const char* Subgrupo;  // SUBGRU
     LadoCobertura Lado;
     const char* Tabela;
-    // CODIG1 .. CODIG6: a column of the table, "=text" for a constant, nullptr for empty.
+    // CODIG1 .. CODIG6: a column of the table, "=text" for a constant, MesCorrente for the
+    // pass's own month, nullptr for empty.
     std::array<const char*, 6> Codigos;
     const char* Filtro = nullptr;   // a further condition on the table's rows
     const char* Periodo = nullptr;  // the year-month column that --since limits
+    // 0: every row is a queue row. n: a row is a queue row only where no row of an entry with
+    // 0 or a larger n has the same first n values (SUBGRU, CODIG1 ...): a stand-in for the
+    // records the payroll no longer names, or names under another key.
+    unsigned char Suplente = 0;
 };
+
+// The month of the pass ("AAAA-MM"), for rows that stand for the employee's contract today.
+inline constexpr const char* MesCorrente = "@MES";
 
 // Groups "1", "2", "5" and "7". Group "0" has one pair per code list (CoberturaGrupo0).
 std::span<const Cobertura> TabelaCobertura();

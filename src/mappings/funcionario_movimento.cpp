@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <set>
 #include <string_view>
 
@@ -203,11 +204,23 @@ void FuncionarioMovimento::Trata_KVMFIN() {
 
     // Rewriting entries the portal already holds would keep the queue row forever and send
     // every calculation ever queued again at each run.
-    if (PortalTemLancamentos(calculo, entradas)) {
+    std::sort(entradas.begin(), entradas.end());
+    const auto portal = LancamentosDoPortal(calculo);
+    if (portal == entradas) {
         if (x_.Confere && !entradas.empty())
             x_.Confere->EmDia(ctx_.TabelaNet, calculo, entradas.size());
         return;
     }
+
+    // The calculation is rewritten whole, as a run does; a check is told only what differs.
+    Conferencia* const confere = x_.Confere;
+    if (confere) ContaDiferencas(entradas, portal);
+    struct Devolve {
+        Exportacao& x;
+        Conferencia* c;
+        ~Devolve() { x.Confere = c; }
+    } devolve{x_, confere};
+    x_.Confere = nullptr;
 
     apagaCalculo();
     // The calculation's portal rows are gone: an entry is looked up there only when an earlier
@@ -238,8 +251,8 @@ void FuncionarioMovimento::Trata_KVMFIN() {
     }
 }
 
-bool FuncionarioMovimento::PortalTemLancamentos(const std::string& condicao,
-                                                std::vector<std::vector<std::string>> linhas) {
+std::vector<std::vector<std::string>> FuncionarioMovimento::LancamentosDoPortal(
+    const std::string& condicao) {
     Dataset& net = x_.KvmNet.kvtnet;
     net.Close();
     net.CommandText = "SELECT * FROM " + ctx_.TabelaNet + " WHERE " + condicao;
@@ -252,10 +265,45 @@ bool FuncionarioMovimento::PortalTemLancamentos(const std::string& condicao,
         for (const char* col : ValoresKVMFIN) e.push_back(c.Campo(col));
         portal.push_back(std::move(e));
     }
-    if (portal.size() != linhas.size()) return false;
     std::sort(portal.begin(), portal.end());
-    std::sort(linhas.begin(), linhas.end());
-    return portal == linhas;
+    return portal;
+}
+
+void FuncionarioMovimento::ContaDiferencas(std::vector<std::vector<std::string>> folha,
+                                           const std::vector<std::vector<std::string>>& portal) {
+    constexpr std::size_t colunasChave = 2 + std::size(ChavesKVMFIN);
+    const auto chave = [](const std::vector<std::string>& e) {
+        std::vector<std::string> k(e.begin(), e.begin() + colunasChave);
+        for (auto& v : k) v.erase(v.find_last_not_of(' ') + 1);  // CHAR compares so
+        return k;
+    };
+    const auto texto = [](const std::vector<std::string>& k) {
+        std::string t = "CODEMP='" + k[0] + "' AND CODCAD='" + k[1] + "'";
+        for (std::size_t i = 0; i < std::size(ChavesKVMFIN); ++i)
+            t += std::string(" AND ") + ChavesKVMFIN[i] + "='" + k[2 + i] + "'";
+        return t;
+    };
+    // Entries equal on both sides, then the others paired by key.
+    std::vector<std::vector<std::string>> soFolha, soPortal;
+    std::set_difference(folha.begin(), folha.end(), portal.begin(), portal.end(),
+                        std::back_inserter(soFolha));
+    std::set_difference(portal.begin(), portal.end(), folha.begin(), folha.end(),
+                        std::back_inserter(soPortal));
+    const std::size_t iguais = folha.size() - soFolha.size();
+    if (iguais) x_.Confere->EmDia(ctx_.TabelaNet, "", iguais);
+    std::multiset<std::vector<std::string>> chavesPortal;
+    for (const auto& e : soPortal) chavesPortal.insert(chave(e));
+    for (const auto& e : soFolha) {
+        const auto k = chave(e);
+        const auto it = chavesPortal.find(k);
+        if (it == chavesPortal.end()) {
+            x_.Confere->Inclusao(ctx_.TabelaNet, texto(k));
+        } else {
+            chavesPortal.erase(it);
+            x_.Confere->Alteracao(ctx_.TabelaNet, texto(k));
+        }
+    }
+    for (const auto& k : chavesPortal) x_.Confere->Exclusao(ctx_.TabelaNet, texto(k));
 }
 
 void FuncionarioMovimento::Trata_KVMPRV() {

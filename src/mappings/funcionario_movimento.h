@@ -47,10 +47,13 @@ class FuncionarioMovimento {
     // The calculation's rows in the portal: company, employee, period and payroll of the
     // queue row, with the connectors its deletes use.
     std::string CondicaoCalculo() const;
-    // The entries of the calculation that the portal holds equal `linhas` (key and value
-    // texts, in the order of the entry columns), whatever their order.
-    bool PortalTemLancamentos(const std::string& condicao,
-                              std::vector<std::vector<std::string>> linhas);
+    // The entries of the calculation that the portal holds: key and value texts, in the order
+    // of the entry columns, sorted.
+    std::vector<std::vector<std::string>> LancamentosDoPortal(const std::string& condicao);
+    // Tells the check, entry by entry, how the portal's entries (sorted) differ from the
+    // payroll's: a changed value is one entry to update, by its key.
+    void ContaDiferencas(std::vector<std::vector<std::string>> folha,
+                         const std::vector<std::vector<std::string>>& portal);
 
     Exportacao& x_;
     ExportContext& ctx_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 #include "db/KVDNET.h"
 #include "db/Kvddad.h"
@@ -26,6 +27,11 @@ void Junta(std::string& condicao, const std::string& mais) {
 
 bool PorEmpresa(const std::string& grupo) {
     return grupo == "5" || grupo == "7";
+}
+
+// A code that names no column of the table.
+bool Constante(const char* cod) {
+    return cod[0] == '=' || cod == std::string_view(MesCorrente);
 }
 
 }  // namespace
@@ -68,7 +74,8 @@ void PassagemCompleta::Enumera(const Cobertura& c, const std::string& condicao,
     }
     std::vector<std::string> colunas;
     for (const char* cod : c.Codigos)
-        if (cod && cod[0] != '=' && std::find(colunas.begin(), colunas.end(), cod) == colunas.end())
+        if (cod && !Constante(cod) &&
+            std::find(colunas.begin(), colunas.end(), cod) == colunas.end())
             colunas.emplace_back(cod);
     std::string sql = "SELECT DISTINCT ";
     for (std::size_t i = 0; i < colunas.size(); ++i) sql += (i ? ", " : "") + colunas[i];
@@ -81,24 +88,52 @@ void PassagemCompleta::Enumera(const Cobertura& c, const std::string& condicao,
     Cursor& r = Le(c.Lado, sql + onde).cursor;
     std::vector<int> indice;
     for (const char* cod : c.Codigos)
-        indice.push_back(cod && cod[0] != '=' ? r.IndiceCampo(cod) : -1);
+        indice.push_back(cod && !Constante(cod) ? r.IndiceCampo(cod) : -1);
     for (r.First(); !r.Vazio() && !r.Eof(); r.Next()) {
         Linha l;
         l[0] = c.Subgrupo;
         for (std::size_t i = 0; i < 6; ++i) {
             const char* cod = c.Codigos[i];
             if (!cod) continue;
-            l[i + 1] =
-                cod[0] == '=' ? std::string(cod + 1) : r.Valor(static_cast<std::size_t>(indice[i]));
+            l[i + 1] = cod[0] == '='   ? std::string(cod + 1)
+                       : indice[i] < 0 ? MesDaPassagem
+                                       : r.Valor(static_cast<std::size_t>(indice[i]));
         }
-        linhas.push_back(std::move(l));
+        if (c.Suplente)
+            suplentes_.emplace_back(c.Suplente, std::move(l));
+        else
+            linhas.push_back(std::move(l));
     }
     r.Fechar();
 }
 
 bool PassagemCompleta::Preenche(std::vector<Linha>& linhas, Cursor& fila) {
-    std::sort(linhas.begin(), linhas.end());
-    linhas.erase(std::unique(linhas.begin(), linhas.end()), linhas.end());
+    const auto ordena = [&linhas] {
+        std::sort(linhas.begin(), linhas.end());
+        linhas.erase(std::unique(linhas.begin(), linhas.end()), linhas.end());
+    };
+    ordena();
+    // Stand-ins, the longest shared part first: each only where nothing taken before it has
+    // the same first values.
+    std::stable_sort(suplentes_.begin(), suplentes_.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (std::size_t i = 0; i < suplentes_.size();) {
+        const std::size_t n = suplentes_[i].first;
+        const std::size_t antes = linhas.size();
+        for (; i < suplentes_.size() && suplentes_[i].first == n; ++i) {
+            Linha& l = suplentes_[i].second;
+            Linha prefixo;
+            std::copy_n(l.begin(), n, prefixo.begin());
+            const auto it = std::lower_bound(linhas.begin(),
+                                             linhas.begin() + static_cast<long>(antes), prefixo);
+            if (it != linhas.begin() + static_cast<long>(antes) &&
+                std::equal(prefixo.begin(), prefixo.begin() + static_cast<long>(n), it->begin()))
+                continue;
+            linhas.push_back(std::move(l));
+        }
+        ordena();
+    }
+    suplentes_.clear();
     fila.Recomeca();
     std::vector<std::string> valores(ColunasFila.size());
     valores[0] = grupo_;

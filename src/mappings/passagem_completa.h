@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "db/dataset.h"
@@ -30,6 +31,8 @@ class PassagemCompleta : public FonteFila {
 
     // Employees per block of group "5".
     std::size_t FuncionariosPorBloco = 2000;
+    // "AAAA-MM": the month the pass stands in for a run of.
+    std::string MesDaPassagem;
 
   private:
     using Linha = std::array<std::string, 7>;  // SUBGRU, CODIG1 .. CODIG6
@@ -46,6 +49,8 @@ class PassagemCompleta : public FonteFila {
 
     Exportacao& x_;
     std::string desde_;
+    // Rows of stand-in entries (Cobertura::Suplente) waiting for the rows they stand in for.
+    std::vector<std::pair<unsigned char, Linha>> suplentes_;
     Conferencia* conferencia_;
     bool chavesLidas_ = false;
     std::string grupo_;

@@ -16,6 +16,7 @@
 #include "shell/agente.h"
 #include "shell/escritas.h"
 #include "shell/pedido_parada.h"
+#include "shell/relogio.h"
 #include "support/plataforma.h"
 #include "support/texto.h"
 
@@ -287,6 +288,10 @@ int PassagemSemJanela(const std::string& pastaPrograma, const std::string& modo,
     if (!opcoes.Ressincroniza) sessao.Simula();
     Conferencia conferencia;
     PassagemCompleta passagem(agente.Export, opcoes.Desde, &conferencia);
+    const DataHora agora = sessao.relogio.Agora();
+    char mes[16];
+    std::snprintf(mes, sizeof mes, "%04d-%02d", agora.Ano, agora.Mes);
+    passagem.MesDaPassagem = mes;
     agente.Export.Fonte = &passagem;
     agente.Export.Confere = &conferencia;
     agente.Export.SoGrupo = opcoes.Grupo;

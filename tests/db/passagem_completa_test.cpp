@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -257,6 +258,95 @@ TEST_F(PassagemCompletaTest, VerifyNamesEveryDriftAndResyncRepairsIt) {
     EXPECT_EQ(depois.codigo, 0) << depois.saida << depois.erros;
 }
 
+// "AAAA-MM" of today, the month a pass stands in for a run of.
+std::string MesCorrente() {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char mes[16];
+    std::strftime(mes, sizeof mes, "%Y-%m", &tm);
+    return mes;
+}
+
+// Rows of a table whose text starts with `prefixo` ("0001|000004|"), taken out.
+std::size_t Tira(Despejo& d, const std::string& tabela, const std::string& prefixo) {
+    auto& linhas = d[tabela];
+    std::size_t n = 0;
+    for (auto it = linhas.begin(); it != linhas.end();)
+        if (it->starts_with(prefixo)) {
+            it = linhas.erase(it);
+            ++n;
+        } else {
+            ++it;
+        }
+    return n;
+}
+
+// Rows a run writes that no payroll record stands behind one to one: a contract row of a month
+// only a queue row named, an employee without any contract record, a calculation gone.
+TEST_F(PassagemCompletaTest, EveryRowARunWritesIsCheckedAndRepaired) {
+    Drena();
+    Executa(
+        "VardelD",
+        {"INSERT INTO KVWNET VALUES ('5', 'FUN', '0001', '000002', '3010', '2025-07', '01', '')"});
+    ASSERT_EQ(Roda("--run").codigo, 0);
+    ASSERT_EQ(Roda("--resync").codigo, 0);
+    Despejo certo = Despeja("VardelN");
+    ASSERT_EQ(Um("VardelN", "SELECT COUNT(*) FROM KVCCAD2 WHERE ANOMES='2025-07'"), "1");
+
+    const std::string sem = "CODEMP='0002' AND CODCAD='000003'";
+    Executa("VardelN", {"UPDATE KVCCAD2 SET HORMES='1:00', CODFUN='9999' WHERE CODEMP='0001' AND "
+                        "CODCAD='000002' AND ANOMES='2025-07'"});
+    Executa("VardelD", {"DELETE FROM KVMBSS WHERE CODEMP='0001' AND CODCAD='000004'",
+                        "DELETE FROM KVMFIN WHERE CODEMP='0001' AND CODCAD='000004'"});
+    for (const char* t : {"KVCCAD2", "KVCFUN", "KVCSAL", "KVCLOT"}) {
+        Executa("VardelD", {std::string("DELETE FROM ") + t + " WHERE " + sem});
+        Executa("VardelN", {std::string("DELETE FROM ") + t + " WHERE " + sem});
+    }
+    Executa("VardelN", {"DELETE FROM KVCCAD WHERE " + sem});
+    // One entry of a calculation changed: one row to update, named by its key.
+    const std::string entrada =
+        Um("VardelN",
+           "SELECT FIRST 1 'CODEMP=''' || CODEMP || ''' AND CODCAD=''' || CODCAD || ''' AND "
+           "ANOMES=''' || ANOMES || ''' AND CODFOL=''' || CODFOL || ''' AND CODTOM=''' || CODTOM "
+           "|| ''' AND ANOFER=''' || ANOFER || ''' AND SEQFER=''' || SEQFER || ''' AND "
+           "SEQUEN=''' || SEQUEN || '''' FROM KVMFIN WHERE CODEMP='0002' AND CODCAD='000005' "
+           "ORDER BY SEQUEN DESC");
+    ASSERT_FALSE(entrada.empty());
+    Executa("VardelN", {"UPDATE KVMFIN SET VALVER='1,23' WHERE " + entrada});
+
+    const Saida confere = Roda("--verify");
+    EXPECT_EQ(confere.codigo, 4) << confere.saida << confere.erros;
+    std::set<std::string> nomeadas;
+    for (const auto& k : Chaves(confere.saida))
+        if (k.starts_with("KVCCAD") || k.find(" alterar ") != std::string::npos) nomeadas.insert(k);
+    EXPECT_EQ(nomeadas,
+              (std::set<std::string>{
+                  "KVCCAD2 alterar CODEMP='0001' AND CODCAD='000002' AND ANOMES='2025-07'",
+                  "KVCCAD incluir " + sem,
+                  "KVCCAD2 incluir " + sem + " AND ANOMES='" + MesCorrente() + "'",
+                  "KVMFIN alterar " + entrada,
+              }))
+        << confere.saida;
+    const std::size_t lancamentos = Tira(certo, "KVMFIN", "0001|000004|");
+    ASSERT_GT(lancamentos, 0u);
+    EXPECT_EQ(Contagem(confere.saida, "KVMBSS")[3], 1) << confere.saida;
+    const std::vector<long> fin = Contagem(confere.saida, "KVMFIN");
+    ASSERT_EQ(fin.size(), 5u) << confere.saida;
+    EXPECT_EQ(std::vector<long>(fin.begin() + 1, fin.end()),
+              (std::vector<long>{0, 1, static_cast<long>(lancamentos), 0}))
+        << confere.saida;
+
+    const Saida repara = Roda("--resync");
+    ASSERT_EQ(repara.codigo, 0) << repara.saida << repara.erros;
+    Despejo reparado = Despeja("VardelN");
+    EXPECT_EQ(Tira(certo, "KVMBSS", "0001|000004|"), 1u);
+    for (const char* t : {"KVCCAD2", "KVCFUN", "KVCSAL", "KVCLOT"}) Tira(certo, t, "0002|000003|");
+    EXPECT_EQ(Tira(reparado, "KVCCAD2", "0002|000003|" + MesCorrente() + "|"), 1u);
+    EXPECT_EQ(reparado, certo);
+    EXPECT_EQ(Roda("--verify").codigo, 0);
+}
+
 TEST_F(PassagemCompletaTest, GroupAndSinceLimitTheCheck) {
     ASSERT_EQ(Roda("--resync").codigo, 0);
     Executa("VardelN", {"UPDATE KVCEND SET BAIRRO='MUDADO' WHERE CODEMP='0001'",
@@ -280,6 +370,13 @@ TEST_F(PassagemCompletaTest, GroupAndSinceLimitTheCheck) {
                                "--group 3", "--run --group 1"}) {
         const Saida s = Roda(std::string("--verify ") + errado);
         EXPECT_EQ(s.codigo, 3) << errado << s.erros;
+    }
+    // A second value would silently win over the first.
+    for (const char* repetida :
+         {"--group 5 --group 7", "--since 2025-01 --group 5 --since 2025-06"}) {
+        const Saida s = Roda(std::string("--verify ") + repetida);
+        EXPECT_EQ(s.codigo, 3) << repetida << s.erros;
+        EXPECT_NE(s.erros.find("repetida"), std::string::npos) << s.erros;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "support/programa_teste.h"
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -45,6 +46,28 @@ void ProgramaTeste::CarregaDemonstracao() {
         carrega(Dados, arquivo);
     carrega(Parametros, "vardelp.sql");
     carrega(Portal, "vardeln.sql");
+}
+
+void ConfereColunas(ProgramaTeste& programa, std::span<const CasoColunas> casos) {
+    for (const CasoColunas& caso : casos) {
+        SCOPED_TRACE(caso.tabela);
+        programa.Dados.Executa({"DELETE FROM KVWNET"});
+        for (const auto& sql : caso.fonte) {
+            if (sql.starts_with("P:"))
+                programa.Parametros.Executa({sql.substr(2)});
+            else
+                programa.Dados.Executa({sql});
+        }
+        std::vector<std::string> codigos(caso.fila.begin() + 2, caso.fila.end());
+        programa.Dados.Executa({InsertFila(caso.fila.at(0), caso.fila.at(1), codigos)});
+        auto agente = programa.NovoAgente();
+        agente->Atualizacao.Atualiza_NET();
+        std::string recusas;
+        for (const auto& f : agente->Export.Falhas) recusas += utf8(f.Descricao()) + "\n";
+        EXPECT_EQ(agente->Atualizacao.Resultado(), ResultadoAtualizacao::OK)
+            << utf8(agente->Atualizacao.Erro()) << recusas;
+        EXPECT_EQ(Linhas(programa.Portal, caso.portal), std::vector<std::string>{caso.esperado});
+    }
 }
 
 void ProgramaTeste::AtualizaEstruturaDoPortal() {

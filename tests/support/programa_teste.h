@@ -4,8 +4,10 @@
 
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shell/agente.h"
 #include "support/banco_teste.h"
@@ -40,6 +42,22 @@ class ProgramaTeste {
   private:
     PastaTemporaria pasta_{"kvprograma"};
 };
+
+// One mapping table checked column by column: the source record gets a value of its own in
+// every column the mapping reads, one queue row names it, and after a run the portal row is
+// compared whole.
+struct CasoColunas {
+    const char* tabela;  // the portal table, for the failure message
+    // Statements giving the source record its values ("P:" first: on the parameter database).
+    std::vector<std::string> fonte;
+    std::vector<std::string> fila;  // CODGRU, SUBGRU, CODIG1 ..
+    std::string portal;             // SELECT of the portal row (every column)
+    std::string esperado;           // its columns joined by "|"
+};
+
+// Runs the cases one by one on `programa` (its queue emptied before each), each with a run of
+// a fresh agent, and checks the portal rows.
+void ConfereColunas(ProgramaTeste& programa, std::span<const CasoColunas> casos);
 
 // What `kvnetw8 <argumentos> --folder <program folder>` ended with.
 struct SaidaPrograma {
