@@ -66,5 +66,26 @@ TEST(Texto, MaiusculasEMinusculasCp1252) {
     }
 }
 
+// What is shown keeps every printable byte and never a control character: one line stays one
+// line, and no escape reaches a terminal.
+TEST(Texto, ControlesFicamVisiveis) {
+    struct Caso {
+        std::string texto, umaLinha, linhas;
+    };
+    const Caso casos[] = {
+        {"Jos\xE9 \x80 'x' \\ ok", "Jos\xE9 \x80 'x' \\ ok", "Jos\xE9 \x80 'x' \\ ok"},
+        {"a\r\nb", "a\\x0D\\x0Ab", "a\nb"},
+        {"a\rb\nc", "a\\x0Db\\x0Ac", "a\nb\nc"},
+        {"\x1B]0;pwned\x07\x1B[2K", "\\x1B]0;pwned\\x07\\x1B[2K", "\\x1B]0;pwned\\x07\\x1B[2K"},
+        {std::string("n\0l\tt\x7F", 6), "n\\x00l\\x09t\\x7F", "n\\x00l\\x09t\\x7F"},
+        {"", "", ""},
+    };
+    for (const auto& c : casos) {
+        EXPECT_EQ(visivel(c.texto), c.umaLinha) << c.texto;
+        EXPECT_EQ(visivelLinhas(c.texto), c.linhas) << c.texto;
+        EXPECT_EQ(textoConsole(c.texto), utf8(c.umaLinha)) << c.texto;
+    }
+}
+
 }  // namespace
 }  // namespace kv
