@@ -2,7 +2,11 @@
 // databases reach no output raw, the journal and the console carry no employee names or
 // passwords, and the files it writes keep (or get) owner-only modes.
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -10,6 +14,7 @@
 
 #include "support/arquivos.h"
 #include "support/banco_teste.h"
+#include "support/plataforma.h"
 #include "support/programa_teste.h"
 #include "support/texto.h"
 
@@ -159,6 +164,28 @@ TEST(Protecao, ModosDepoisDeUmaExecucao) {
     const std::string aviso = (pasta / "VardelD.INI").string() + " guarda senhas";
     EXPECT_NE(r.erros.find(aviso), std::string::npos) << r.erros;
     EXPECT_EQ(r.erros.find("VardelP.INI guarda senhas"), std::string::npos) << r.erros;
+}
+
+// The process holds the passwords in memory: no core dump may be written, whatever the system's
+// limits allowed it (checked in a child, which may raise its soft limit first).
+TEST(Protecao, SemDespejoDeMemoria) {
+    const pid_t filho = ::fork();
+    ASSERT_GE(filho, 0);
+    if (filho == 0) {
+        struct rlimit limite {};
+        ::getrlimit(RLIMIT_CORE, &limite);
+        limite.rlim_cur = limite.rlim_max;
+        ::setrlimit(RLIMIT_CORE, &limite);
+        plataforma::SemDespejoDeMemoria();
+        struct rlimit depois {};
+        ::getrlimit(RLIMIT_CORE, &depois);
+        const bool ok = depois.rlim_cur == 0 && depois.rlim_max == 0 &&
+                        ::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) == 0;
+        ::_exit(ok ? 0 : 1);
+    }
+    int estado = 0;
+    ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
+    EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0);
 }
 
 }  // namespace
