@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/plataforma.h"
+
 namespace kv {
 namespace {
 
@@ -83,7 +85,8 @@ TEST(Texto, ControlesFicamVisiveis) {
     for (const auto& c : casos) {
         EXPECT_EQ(visivel(c.texto), c.umaLinha) << c.texto;
         EXPECT_EQ(visivelLinhas(c.texto), c.linhas) << c.texto;
-        EXPECT_EQ(textoConsole(c.texto), utf8(c.umaLinha)) << c.texto;
+        // The console gets the same, in its own encoding.
+        EXPECT_EQ(textoConsole(c.texto), plataforma::TextoConsole(utf8(c.umaLinha))) << c.texto;
     }
 }
 
