@@ -3,6 +3,9 @@
 # `systemd-analyze verify` on it, in a scratch root that holds the agent at the unit's
 # ExecStart path and the system's own units, and any complaint at all (a warning included)
 # fails. A unit with a fault must be refused, so the check is known to be able to fail.
+# Then its sandbox: `systemd-analyze security --offline` must rate its exposure at most
+# LIMITE_EXPOSICAO (0-10, lower is tighter), and the same unit without its sandbox must not
+# pass.
 # Installs the systemd package when systemd-analyze is missing; it needs no running systemd.
 #
 #   scripts/servico-test.sh AGENT
@@ -10,6 +13,7 @@ set -euo pipefail
 RAIZ=$(cd "$(dirname "$0")/.." && pwd)
 AGENTE=$(realpath "${1:?usage: $0 AGENT}")
 UNIDADE="$RAIZ/packaging/kvnetw8.service"
+LIMITE_EXPOSICAO=2.5
 
 if ! command -v systemd-analyze >/dev/null; then
     SUDO=""
@@ -55,3 +59,32 @@ for defeito in 's/^KillSignal=/KilSignal=/' 's|^ExecStart=[^ ]*|ExecStart=/opt/k
 done
 ((falhas == 0)) || exit 1
 echo "service unit: systemd-analyze verify accepts packaging/kvnetw8.service, and refuses it with a misspelt key or a missing program"
+
+# exposicao UNIT_FILE: true when its exposure is at most LIMITE_EXPOSICAO; prints the rating.
+exposicao() {
+    local nome limite
+    nome=$(basename "$1")
+    limite=$(awk -v l="$LIMITE_EXPOSICAO" 'BEGIN { printf "%d", l * 10 }')
+    cp "$1" "$RAIZ_TESTE/etc/systemd/system/$nome"
+    local rc=0
+    systemd-analyze security --offline=true --threshold="$limite" --root="$RAIZ_TESTE" \
+        "$RAIZ_TESTE/etc/systemd/system/$nome" 2>&1 | grep -a 'Overall exposure' || true
+    systemd-analyze security --offline=true --threshold="$limite" --root="$RAIZ_TESTE" \
+        "$RAIZ_TESTE/etc/systemd/system/$nome" >/dev/null 2>&1 || rc=$?
+    rm -f "$RAIZ_TESTE/etc/systemd/system/$nome"
+    return $rc
+}
+
+if ! nota=$(exposicao "$UNIDADE"); then
+    echo "FAILED: packaging/kvnetw8.service is rated above $LIMITE_EXPOSICAO by systemd-analyze security:" >&2
+    echo "$nota" >&2
+    exit 1
+fi
+# The control: without its sandbox the unit must not pass.
+grep -Ev '^(Protect|Private|Restrict|SystemCall|Capability|UMask|LockPersonality|MemoryDeny|RemoveIPC)' \
+    "$UNIDADE" >"$RAIZ_TESTE/kvnetw8-aberta.service"
+if exposicao "$RAIZ_TESTE/kvnetw8-aberta.service" >/dev/null; then
+    echo "FAILED: systemd-analyze security passed the unit without its sandbox" >&2
+    exit 1
+fi
+echo "service unit: ${nota#*: } (at most $LIMITE_EXPOSICAO); without its sandbox it does not pass"

@@ -437,6 +437,8 @@ int RemoveServico() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before any password is read.
+    kv::plataforma::SemDespejoDeMemoria();
     // Before any other thread exists: stop requests are taken in one place from here on.
     kv::PedidoParada::Instala();
     std::vector<std::string_view> args(argv + 1, argv + argc);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <sstream>
 
+#include "fb/conexao.h"
 #include "support/arquivos.h"
 #include "support/texto.h"
 #include "support/xxumsg.h"
@@ -99,11 +100,14 @@ void ExecutarKvSQL(const std::string& caminho, bool scriptsHabilitados, AlvoScri
                 auto espaco = linha.find(' ');
                 if (espaco != std::string::npos) {
                     std::string unico = linha.substr(espaco + 1);
+                    // The statement may set a password (ALTER USER ... PASSWORD '...'): the
+                    // message, which may reach a log, shows it masked.
                     if (scriptsHabilitados && alvoSelecionado && !Executa(alvo, unico))
-                        mensagens.Mostra_Mensagem(falha + unico, "S");
+                        mensagens.Mostra_Mensagem(falha + TextoSemSegredos(unico), "S");
                 }
             } else if (scriptsHabilitados && alvoSelecionado && !Executa(alvo, comando)) {
-                mensagens.Mostra_Mensagem((falha + primeiraLinha).substr(0, 76), "S");
+                mensagens.Mostra_Mensagem((falha + TextoSemSegredos(primeiraLinha)).substr(0, 76),
+                                          "S");
             }
             comando.clear();
             linhasColetadas = 0;
@@ -125,6 +129,9 @@ void RenomearArqSQL(const std::string& caminho) {
     std::error_code erro;
     if (fs::exists(destino, erro)) fs::remove(destino, erro);
     fs::rename(origem, destino, erro);
+    // What stays behind may hold a password the script set: owner-only, whatever the script
+    // file's mode was.
+    if (!erro) fs::permissions(destino, fs::perms::owner_read | fs::perms::owner_write, erro);
 }
 
 const std::array<ChecagemCampo, 24> ChecagensCamposVardelN{{

@@ -27,7 +27,8 @@ class AlvoScript {
 void ExecutarKvSQL(const std::string& caminho, bool scriptsHabilitados, AlvoScript& alvo,
                    Mensagens& mensagens);
 
-// Renames the file to the same name with the extension ".OLD", replacing an existing one.
+// Renames the file to the same name with the extension ".OLD", replacing an existing one; the
+// ".OLD" is readable by its owner only.
 // Failures are not reported: the next open tries again with whatever is there.
 void RenomearArqSQL(const std::string& caminho);
 

@@ -70,6 +70,9 @@ ErroBanco Biblioteca::Erro(const FB::IStatus* status) const {
     while (!mensagem.empty() && (mensagem.back() == '\n' || mensagem.back() == '\0')) {
         mensagem.pop_back();
     }
+    // The status lines, one after the other on one line: a line break inside the message (an
+    // exception's text holds what a trigger put there) then cannot start a line of its own.
+    std::replace(mensagem.begin(), mensagem.end(), '\n', ' ');
     const intptr_t* v = status->getErrors();
     long sqlcode = sqlcode_ ? sqlcode_(v) : 0;
     std::string sqlstate;

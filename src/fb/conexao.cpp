@@ -223,6 +223,9 @@ void Sessao::Abrir() {
         if (!senha.empty()) dpb->insertString(&st, isc_dpb_password, senha.c_str());
         dpb->insertString(&st, isc_dpb_lc_ctype, charset.c_str());
         dpb->insertInt(&st, isc_dpb_sql_dialect, static_cast<int>(dialeto_));
+        // Only the login a server cannot turn into a crackable hash: a server (or one posing
+        // as the portal's) that asks for Legacy_Auth gets no answer.
+        dpb->insertString(&st, isc_dpb_config, "AuthClient=Srp256,Srp");
         const std::string papel(Apara(parametros.Valor(param::RoleName)));
         // The built-in lists carry the placeholder "RoleName": no role.
         if (!papel.empty() && Maiusculas(papel) != "ROLENAME") {
@@ -251,7 +254,8 @@ void Sessao::Fechar() noexcept {
 void Sessao::DefineRastro(const std::filesystem::path& arquivo) {
     rastro_.reset();
     if (arquivo.empty()) return;
-    std::FILE* f = plataforma::AbreSoDoDono(arquivo);
+    // Never through a link, never into a file others may read: the trace holds every statement.
+    std::FILE* f = plataforma::AbreSoDoDono(arquivo, true);
     if (!f) throw std::system_error(errno, std::generic_category(), arquivo.string());
     rastro_.reset(f);
 }
@@ -497,6 +501,10 @@ Cursor Sessao::Selecionar(std::string_view sql, const OpcoesCursor& opcoes) {
 }
 
 }  // namespace detail
+
+std::string TextoSemSegredos(std::string_view sql) {
+    return detail::SemSegredos(sql);
+}
 
 Conexao::Conexao() : s_(std::make_shared<detail::Sessao>()) {}
 

@@ -30,6 +30,10 @@ namespace detail {
 class Sessao;
 }
 
+// The statement as the trace and the messages show it: literals given to password columns
+// (SENHA='...', INSERT ... (SENHA) VALUES ('...'), ALTER USER ... PASSWORD '...') masked.
+std::string TextoSemSegredos(std::string_view sql);
+
 // Statements that changed rows of one table.
 struct ComandosTabela {
     std::uint64_t inclusoes = 0;   // INSERT

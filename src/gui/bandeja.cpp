@@ -177,7 +177,7 @@ void Bandeja::ControleAlterado(const EstadoControle& e) {
 }
 
 void Bandeja::Notifica(const Balao& b) {
-    const QString titulo = ParaQt(b.Titulo), texto = ParaQt(b.Texto);
+    const QString titulo = ParaQt(b.Titulo), texto = ParaQtLinhas(b.Texto);
     if (icone_ != nullptr && QSystemTrayIcon::supportsMessages())
         icone_->showMessage(titulo, texto,
                             b.Falha ? QSystemTrayIcon::Critical : QSystemTrayIcon::Information,
@@ -196,7 +196,7 @@ void Bandeja::AvisoDoDiario(const std::string& texto) {
 
 void Bandeja::Aplica() {
     estado_ = situacao_.Estado();
-    dica_ = ParaQt(situacao_.Dica());
+    dica_ = ParaQtLinhas(situacao_.Dica());
     atualizar_->setEnabled(modelo_.BtAtualizar.Enabled());
     if (icone_ != nullptr) {
         icone_->setIcon(Icone(estado_));

@@ -84,9 +84,7 @@ QPushButton* DialogoMensagem::NovoBotao(const char* nome, const QString& caption
 void DialogoMensagem::Exibe(const std::string& texto, std::string& resposta) {
     const LinhasMensagem linhas = Divide_Mensagem(texto);
     // A carriage return inside a line breaks it, as the callers write it.
-    const auto linha = [](const std::string& t) {
-        return ParaQt(t).replace("\r\n", "\n").replace('\r', '\n');
-    };
+    const auto linha = [](const std::string& t) { return ParaQtLinhas(t); };
     LbMensagem1->setText(linha(linhas.Linha1));
     LbMensagem2->setText(linha(linhas.Linha2));
     LbMensagem2->setVisible(!linhas.Linha2.empty());

@@ -159,7 +159,7 @@ void PaginaHistorico::MostraDetalhes() {
         texto += "\n\nMensagens:\n";
         for (const auto& a : e.Avisos) texto += a + "\n";
     }
-    detalhes_->setPlainText(ParaQt(texto));
+    detalhes_->setPlainText(ParaQtLinhas(texto));
 }
 
 }  // namespace kv

@@ -120,6 +120,7 @@ void ConexoesAgente::Checa_Nome_ArqNet() {
     const std::string& modo = janela_.ModoExecucao;
     std::string& arquivoNetLocal = janela_.ArquivoNetLocal;
     std::string& arquivoNet = janela_.ArquivoNet;
+    bool daFolha = false;  // ARQNET, from the payroll database
 
     if (ModoRemotoArquivo(modo)) {
         if (arquivoNetLocal.empty()) arquivoNetLocal = PortalPadrao;
@@ -143,6 +144,7 @@ void ConexoesAgente::Checa_Nome_ArqNet() {
             throw;
         }
         arquivoNet = ler_inform(parametros, "ARQNET");
+        daFolha = !arquivoNet.empty();
         contexto_.PSSEMP = ler_inform(parametros, "PSSEMP");
         contexto_.PSSFUN = ler_inform(parametros, "PSSFUN");
         if (arquivoNet.empty())
@@ -156,9 +158,21 @@ void ConexoesAgente::Checa_Nome_ArqNet() {
         arquivoNet = arquivoNetLocal;
         SenhaNet = Ajustes.SenhaNetLocal;
     } else {
+        // The portal's login goes to the server ServidorNet names: a payroll value must not
+        // send it elsewhere (a "host:" or another path in ARQNET would).
+        if (daFolha && !Ajustes.ServidorNet.empty() && !NomeSimplesDeArquivo(arquivoNet))
+            throw std::runtime_error(
+                cp1252("ARQNET inválido (SYSNET1 em KVWGER): \"") + arquivoNet +
+                cp1252("\". Com ServidorNet definido, ARQNET deve ser só o nome do arquivo do "
+                       "portal, sem ':', '/', '\\' nem '..'."));
         arquivoNet = Ajustes.ServidorNet + minusculas(arquivoNet);
         SenhaNet = Ajustes.SenhaNetRemota;
     }
+}
+
+bool ConexoesAgente::NomeSimplesDeArquivo(std::string_view nome) {
+    return !nome.empty() && nome.find_first_of(":/\\") == std::string_view::npos &&
+           nome.find("..") == std::string_view::npos;
 }
 
 }  // namespace kv

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "db/KVDNET.h"
 #include "db/Kvddad.h"
@@ -40,6 +41,8 @@ class ConexoesAgente {
     // Mode "\W" or "/W": the portal database is local.
     static bool ModoLocal(const std::string& modo);
     static bool ModoRemotoArquivo(const std::string& modo);  // "\I" or "/I"
+    // A file name alone: no server, folder or way up (':', '/', '\\', "..").
+    static bool NomeSimplesDeArquivo(std::string_view nome);
 
     // Ends a run's use of the record accessors: the next run reads the payroll afresh.
     void FechaCursores();

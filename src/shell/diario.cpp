@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "support/arquivos.h"
+#include "support/plataforma.h"
 #include "support/texto.h"
 
 namespace kv {
@@ -39,7 +40,9 @@ void DiarioExecucoes::Grava(const std::string& linha, bool duravel) {
     // A folder in the file's place opens on some systems and fails only on writing.
     std::error_code e;
     if (!std::filesystem::is_directory(arquivo, e)) {
-        std::unique_ptr<std::FILE, FechaArquivo> f(std::fopen(arquivo.c_str(), "ab"));
+        // Owner-only: the journal names the records the databases refused and why.
+        std::unique_ptr<std::FILE, FechaArquivo> f(
+            plataforma::AbreSoDoDono(plataforma::Caminho(arquivo)));
         if (f) {
             gravou = std::fwrite(texto.data(), 1, texto.size(), f.get()) == texto.size() &&
                      std::fflush(f.get()) == 0;

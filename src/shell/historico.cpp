@@ -48,14 +48,6 @@ constexpr std::array<NomeDesfecho, 9> Desfechos{{
     {Desfecho::PastaOcupada, "", "Não iniciada"},
 }};
 
-// A value on one line: tabs, line breaks and other control characters become spaces.
-std::string Limpo(std::string_view v) {
-    std::string r(v);
-    for (char& c : r)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
-    return r;
-}
-
 std::vector<std::string_view> Divide(std::string_view s, char separador) {
     std::vector<std::string_view> partes;
     std::size_t inicio = 0;
@@ -167,8 +159,8 @@ std::string ArquivoHistoricoRodado(const std::string& pastaPrograma, int n) {
 std::string MontaLinhaHistorico(const DataHora& quando, const std::string& id,
                                 const std::string& tipo, const Campos& campos) {
     std::string r =
-        quando.DataCurta() + " " + quando.HoraCompleta() + "\t" + Limpo(id) + "\t" + tipo;
-    for (const auto& [nome, valor] : campos) r += "\t" + nome + "=" + Limpo(valor);
+        quando.DataCurta() + " " + quando.HoraCompleta() + "\t" + visivel(id) + "\t" + tipo;
+    for (const auto& [nome, valor] : campos) r += "\t" + nome + "=" + visivel(valor);
     return r;
 }
 

@@ -24,7 +24,15 @@ namespace kv {
 
 namespace {
 
-// Progress of a run on stderr: a live line on a terminal, plain lines otherwise.
+// A record's line ("0001/000001 ANA PAULA SOUZA", "0001 ACME") without its name: the codes
+// before the first space. Group and subgroup titles stay whole.
+std::string SemNome(const std::string& texto) {
+    if (texto.empty() || texto[0] < '0' || texto[0] > '9') return texto;
+    return texto.substr(0, texto.find(' '));
+}
+
+// Progress of a run on stderr: a live line on a terminal, plain lines (codes, no names)
+// otherwise.
 class ObservadorConsole : public ObservadorJanela {
   public:
     explicit ObservadorConsole(std::FILE* saida)
@@ -38,7 +46,10 @@ class ObservadorConsole : public ObservadorJanela {
             if (e.Texto != (n == "LbMensagem" ? mensagem_ : status_)) Linha(e.Texto);
             (n == "LbMensagem" ? mensagem_ : status_) = e.Texto;
         } else if (n == "LbIdent1" || n == "LbNome1") {
-            if (!e.Texto.empty() && !terminal_) Linha("  " + e.Texto);
+            // Without a terminal these lines end up in files and in the system's log, kept for
+            // long: the record's codes are enough there, the employee's name stays on the
+            // terminal's live line.
+            if (!e.Texto.empty() && !terminal_) Linha("  " + SemNome(e.Texto));
             (n == "LbIdent1" ? ident_ : nome_) = e.Texto;
         } else if (n == "StVardelD" || n == "StVardelP" || n == "StVardelN") {
             if (e.Color == cores::Amarelo && !e.Dica.empty())

@@ -3,7 +3,8 @@
 //
 // Read from KvNETw8-segredos.ini in the program folder (Name=Value lines), then overridden by
 // environment variables. The file should be readable by its owner only; a wider mode is
-// reported in Avisos. Nothing here is ever printed.
+// reported in Avisos, and so is a connection parameter file (VardelD.INI ...) that holds a
+// password. Nothing here is ever printed.
 #pragma once
 
 #include <string>
@@ -20,6 +21,10 @@ struct AjustesLocais {
     std::string Usuario = "SYSDBA";  // login used when a parameter file names none
     std::string Senha;
     std::vector<std::string> Avisos;  // Windows-1252
+
+    // The connection parameter files, which may hold a database's Password=.
+    static constexpr const char* ArquivosParametros[] = {"VardelD.INI", "VardelP.INI",
+                                                         "VardelN.INI"};
 
     // Reads the file (absent is fine) and the environment.
     static AjustesLocais Carrega(const std::string& pastaPrograma);

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "support/plataforma.h"
 #include "support/texto.h"
 
 namespace kv {
@@ -75,6 +76,8 @@ void Grava_Arquivo(const std::string& caminho, std::string_view conteudo,
         errno = 0;
         Arquivo f(std::fopen(temporario.c_str(), "wb"));
         if (!f) throw falha(motivo(errno));
+        // The file an administrator made owner-only stays so after the agent rewrites it.
+        plataforma::MantemDonoEModo(caminho, f.get());
         const bool escrito =
             std::fwrite(conteudo.data(), 1, conteudo.size(), f.get()) == conteudo.size() &&
             std::fflush(f.get()) == 0;

@@ -137,9 +137,20 @@ bool AcessivelPorOutros(const std::string& arquivo);
 // How the operator restricts `arquivo` to its owner, for the warning ("chmod 600").
 std::string ComoRestringirAoDono(const std::string& arquivo);
 
-// Opens `arquivo` to append ("ab"), creating it readable and writable by its owner only.
-// nullptr with errno set when it cannot.
-std::FILE* AbreSoDoDono(const std::filesystem::path& arquivo);
+// Opens `arquivo` to append ("ab"), creating it readable and writable by its owner only, and
+// never through a symbolic link (ELOOP) or onto anything but a plain file. An existing file
+// that others may use: `estrito` refuses it (EACCES), otherwise what others may do with it is
+// taken away where the file is this user's. nullptr with errno set when it cannot.
+std::FILE* AbreSoDoDono(const std::filesystem::path& arquivo, bool estrito = false);
+
+// A file written anew in place of `original` (`novo`, open) gets the mode and owner the
+// original had, so that rewriting it never widens who may read it. Nothing when the original
+// does not exist.
+void MantemDonoEModo(const std::string& original, std::FILE* novo);
+
+// No core dump of this process: it holds the databases' passwords in memory. Call it first
+// thing in main.
+void SemDespejoDeMemoria();
 
 // ---- Console ----
 

@@ -3,8 +3,12 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -171,16 +175,49 @@ std::string ComoRestringirAoDono(const std::string& /*arquivo*/) {
     return "chmod 600";
 }
 
-std::FILE* AbreSoDoDono(const std::filesystem::path& arquivo) {
-    const int fd = ::open(arquivo.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+std::FILE* AbreSoDoDono(const std::filesystem::path& arquivo, bool estrito) {
+    const int fd =
+        ::open(arquivo.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return nullptr;
-    std::FILE* f = ::fdopen(fd, "a");
-    if (!f) {
-        const int e = errno;
+    const auto recusa = [fd](int erro) -> std::FILE* {
         ::close(fd);
-        errno = e;
+        errno = erro;
+        return nullptr;
+    };
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return recusa(errno);
+    if (!S_ISREG(st.st_mode)) return recusa(EINVAL);
+    if ((st.st_mode & 077) != 0) {
+        if (estrito) return recusa(EACCES);
+        if (st.st_uid == ::geteuid()) ::fchmod(fd, st.st_mode & 0700);
     }
+    std::FILE* f = ::fdopen(fd, "a");
+    if (!f) return recusa(errno);
     return f;
+}
+
+void MantemDonoEModo(const std::string& original, std::FILE* novo) {
+    struct stat st {};
+    if (novo == nullptr || ::stat(original.c_str(), &st) != 0) return;
+    const int fd = ::fileno(novo);
+    // The owner first: a change of owner may clear the set-id bits the mode then restores.
+    // Only a privileged process may give a file away; otherwise the new file is this user's.
+    if (st.st_uid != ::geteuid() || st.st_gid != ::getegid())
+        if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
+            // Keep the group at least when this user belongs to it.
+            [[maybe_unused]] const int r = ::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+        }
+    ::fchmod(fd, st.st_mode & 07777);
+}
+
+void SemDespejoDeMemoria() {
+    const struct rlimit zero { 0, 0 };
+    ::setrlimit(RLIMIT_CORE, &zero);
+#ifdef __linux__
+    // Also keeps other processes of the same user from reading this one's memory through
+    // /proc or a debugger.
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+#endif
 }
 
 std::string Utf8DoSistema(std::string_view texto) {
@@ -229,7 +266,7 @@ struct flock Faixa(short tipo, std::uint32_t byte) {
 
 bool TravaDeByte::Trava(const std::string& arquivo, std::uint32_t byte) {
     Solta();
-    const int d = ::open(arquivo.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    const int d = ::open(arquivo.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (d < 0) return false;
     struct flock f = Faixa(F_WRLCK, byte);
     if (::fcntl(d, F_OFD_SETLK, &f) != 0) {

@@ -282,7 +282,11 @@ std::string ComoRestringirAoDono(const std::string& arquivo) {
     return "icacls \"" + arquivo + "\" /inheritance:r /grant:r \"%USERNAME%:F\"";
 }
 
-std::FILE* AbreSoDoDono(const std::filesystem::path& arquivo) {
+std::FILE* AbreSoDoDono(const std::filesystem::path& arquivo, bool estrito) {
+    if (estrito && AcessivelPorOutros(TextoDoCaminho(arquivo))) {
+        errno = EACCES;
+        return nullptr;
+    }
     // Its user, and the system and the administrators, who may reach every file anyway.
     const std::string usuario = UsuarioDoProcesso();
     PSECURITY_DESCRIPTOR descritor = nullptr;
@@ -316,6 +320,13 @@ std::FILE* AbreSoDoDono(const std::filesystem::path& arquivo) {
     }
     return f;
 }
+
+// The file's access list moves with it on a rename; the new one inherits the folder's. Kept
+// as it is here: the rewritten files hold no secrets.
+void MantemDonoEModo(const std::string& /*original*/, std::FILE* /*novo*/) {}
+
+// Windows writes no dump of a process unless the system's error reporting is set up to.
+void SemDespejoDeMemoria() {}
 
 std::string Utf8DoSistema(std::string_view texto) {
     return Estreito(Largo(texto, CP_ACP), CP_UTF8);

@@ -113,8 +113,39 @@ std::string utf8(std::string_view cp1252) {
     return saida;
 }
 
+std::string visivel(std::string_view texto) {
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    std::string r;
+    r.reserve(texto.size());
+    for (char c : texto) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F) {
+            r += "\\x";
+            r += Hex[b >> 4];
+            r += Hex[b & 0xF];
+        } else {
+            r += c;
+        }
+    }
+    return r;
+}
+
+std::string visivelLinhas(std::string_view texto) {
+    std::string r;
+    std::size_t i = 0;
+    for (;;) {
+        const std::size_t fim = texto.find_first_of("\r\n", i);
+        r += visivel(texto.substr(i, fim == std::string_view::npos ? fim : fim - i));
+        if (fim == std::string_view::npos) break;
+        r += '\n';
+        i = fim + 1;
+        if (texto[fim] == '\r' && i < texto.size() && texto[i] == '\n') ++i;
+    }
+    return r;
+}
+
 std::string textoConsole(std::string_view cp1252) {
-    return plataforma::TextoConsole(utf8(cp1252));
+    return plataforma::TextoConsole(utf8(visivel(cp1252)));
 }
 
 // Case pairs of Windows-1252: ASCII, the Latin-1 letters (0xC0..0xDE <-> 0xE0..0xFE, except

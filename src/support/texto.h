@@ -19,8 +19,19 @@ std::string cp1252(std::string_view utf8);
 // Windows-1252 -> UTF-8. The five bytes Windows-1252 leaves undefined map to U+FFFD.
 std::string utf8(std::string_view cp1252);
 
+// A text fit to be shown: every control character becomes its visible form \xHH (\x1B, \x0D
+// ...). Values and messages come from the databases, where anyone who can write a record or a
+// trigger can put escape sequences, NUL or line breaks; shown raw they would retitle or clear
+// a terminal, or start a forged line of their own in a log. Every text shown on the console,
+// in the window, in the run journal or in the system's log passes through here.
+std::string visivel(std::string_view texto);
+
+// The same for a text made of lines of the agent's own (CR LF, CR or LF): the lines are kept,
+// joined by LF, each one cleaned as visivel() does.
+std::string visivelLinhas(std::string_view texto);
+
 // Windows-1252 -> the text of the console (stdout, stderr): UTF-8 on POSIX, the console's
-// code page on Windows.
+// code page on Windows; cleaned as visivel() does, so one line stays one line.
 std::string textoConsole(std::string_view cp1252);
 
 // First n bytes of s (the "text <= n" rule).

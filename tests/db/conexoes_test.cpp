@@ -92,6 +92,49 @@ TEST_F(LocalizaPortalTest, ModesDecideFileServerAndPassword) {
     }
 }
 
+// ARQNET comes from the payroll: with a portal server set, it may name a file there and
+// nothing else, or the portal's login would go where a payroll value says. Without one,
+// ARQNET names the server too.
+TEST_F(LocalizaPortalTest, ArqnetIsAFileNameWhenTheServerIsSet) {
+    struct Caso {
+        const char* arqnet;
+        const char* servidor;  // ServidorNet
+        const char* esperado;  // ArquivoNet; nullptr: the run fails
+    };
+    const Caso casos[] = {
+        {"Portal.FDB", "srv:/web/", "srv:/web/portal.fdb"},
+        {"portal_2024-01.fdb", "srv:/web/", "srv:/web/portal_2024-01.fdb"},
+        {"127.0.0.1/3099:/evil/x.fdb", "srv:/web/", nullptr},
+        {"outro:portal.fdb", "srv:/web/", nullptr},
+        {"sub/portal.fdb", "srv:/web/", nullptr},
+        {"..\\portal.fdb", "srv:/web/", nullptr},
+        {"/tmp/portal.fdb", "srv:/web/", nullptr},
+        {"..", "srv:/web/", nullptr},
+        {"outro/3050:/dados/portal.fdb", "", "outro/3050:/dados/portal.fdb"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.arqnet);
+        EscreveArquivo(dados.Pasta() / AjustesLocais::NomeArquivo,
+                       std::string("ServidorNet=") + c.servidor + "\nSenhaNetRemota=Remota7\n");
+        dados.Executa({"DELETE FROM KVWGER",
+                       std::string("INSERT INTO KVWGER (IDENTI, INFORM1) VALUES ('SYSNET1', "
+                                   "'ARQNET=") +
+                           c.arqnet + ";')"});
+        if (c.esperado) {
+            EXPECT_EQ(Localiza("", "").arquivoNet, c.esperado);
+            continue;
+        }
+        try {
+            Localiza("", "");
+            ADD_FAILURE() << "accepted";
+        } catch (const std::runtime_error& e) {
+            const std::string m = e.what();
+            EXPECT_NE(m.find("ARQNET"), std::string::npos) << m;
+            EXPECT_NE(m.find(c.arqnet), std::string::npos) << m;
+        }
+    }
+}
+
 TEST_F(LocalizaPortalTest, UnreachablePayrollDatabaseIsAnErrorAndAYellowLight) {
     Tkvfini janela(relogio, mensagens, dados.Pasta().string(), "");
     janela.PastaPrograma = dados.Pasta().string();

@@ -9,14 +9,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "fb/conexao.h"
 #include "fb/preparados.h"
 #include "support/banco_teste.h"
+#include "support/servidor_retido.h"
 
 namespace kv {
 namespace {
@@ -127,6 +130,23 @@ TEST(ConexaoServidor, SenhaErradaEhErroBancoSemSenhaNaMensagem) {
         EXPECT_NE(std::string(e.what()).find("password"), std::string::npos) << e.what();
     }
     EXPECT_FALSE(c.Aberta());
+}
+
+// A server (or one posing as the portal's) is offered only the logins it cannot turn into a
+// crackable hash.
+TEST(Conexao, LoginOfereceSoSrpAoServidor) {
+    teste::OuvinteDeLogin ouvinte;
+    BancoTeste banco;
+    auto p = banco.Parametros();
+    p.Define(param::UserName, "WEBPORTAL");
+    p.Define(param::Database, "127.0.0.1/" + std::to_string(ouvinte.Porta()) + ":/x/portal.fdb");
+    Conexao c(p);
+    EXPECT_THROW(c.Abrir(), ErroBanco);
+    const std::string pacote = ouvinte.Recebido();
+    ASSERT_NE(pacote.find("WEBPORTAL"), std::string::npos) << "no connect packet came";
+    EXPECT_NE(pacote.find("Srp256"), std::string::npos);
+    for (const char* fraco : {"Legacy_Auth", "Win_Sspi"})
+        EXPECT_EQ(pacote.find(fraco), std::string::npos) << fraco << " offered";
 }
 
 TEST(Conexao, DialetoInvalidoEhErroBanco) {
@@ -581,6 +601,60 @@ TEST(Conexao, RastroGuardaSoOsComandosExecutados) {
     struct stat st {};
     ASSERT_EQ(::stat(arquivo.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// The trace holds every statement: it never follows a link someone else planted, nor writes
+// into a file others may read.
+TEST(Conexao, RastroRecusaLinkEArquivoQueOutrosLeem) {
+    namespace fs = std::filesystem;
+    BancoTeste banco;
+    teste::PastaTemporaria pasta;
+    const auto alvo = pasta / "alvo.sql";
+    struct Caso {
+        const char* nome;
+        std::function<void(const fs::path&)> prepara;
+        bool aceito;
+    };
+    const Caso casos[] = {
+        {"new file", [](const fs::path&) {}, true},
+        {"owner-only file",
+         [](const fs::path& a) {
+             teste::EscreveArquivo(a, "");
+             fs::permissions(a, fs::perms::owner_read | fs::perms::owner_write);
+         },
+         true},
+        {"file others may read",
+         [](const fs::path& a) {
+             teste::EscreveArquivo(a, "");
+             fs::permissions(a, fs::perms::owner_read | fs::perms::owner_write |
+                                    fs::perms::group_read | fs::perms::others_read);
+         },
+         false},
+        {"link to a file", [&](const fs::path& a) { fs::create_symlink(alvo, a); }, false},
+        {"dangling link", [](const fs::path& a) { fs::create_symlink("/tmp/kv-nao-existe", a); },
+         false},
+    };
+    Conexao c = banco.Conecta();
+    int n = 0;
+    for (const auto& caso : casos) {
+        const auto arquivo = pasta / ("rastro" + std::to_string(++n) + ".sql");
+        fs::remove(alvo);
+        caso.prepara(arquivo);
+        bool aceito = true;
+        try {
+            c.DefineRastro(arquivo);
+            c.Executar("EXECUTE BLOCK AS BEGIN END");
+        } catch (const std::system_error&) {
+            aceito = false;
+        }
+        c.DefineRastro({});
+        EXPECT_EQ(aceito, caso.aceito) << caso.nome;
+        EXPECT_FALSE(fs::exists(alvo)) << caso.nome << ": written through the link";
+        struct stat st {};
+        if (aceito && ::stat(arquivo.c_str(), &st) == 0) {
+            EXPECT_EQ(st.st_mode & 0777, 0600u) << caso.nome;
+        }
+    }
 }
 
 TEST(Conexao, RastroEscondeValoresDeColunasDeSenha) {

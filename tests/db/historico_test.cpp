@@ -288,6 +288,11 @@ teste::SaidaPrograma RodaComoOutroUsuario(const ProgramaTeste& p) {
     }
     fs::permissions(p.Pasta(), todos);
     passavel(p.Pasta());
+    // The folder's files are written owner-only: the other user must read them.
+    for (const auto& f : fs::directory_iterator(p.Pasta()))
+        if (f.is_regular_file())
+            fs::permissions(f.path(), fs::perms::group_read | fs::perms::others_read,
+                            fs::perm_options::add);
     const fs::path trava = p.Pasta() / "trava-firebird";
     fs::create_directories(trava);
     fs::permissions(trava, todos);

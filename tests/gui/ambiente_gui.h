@@ -39,8 +39,12 @@ class Pasta {
 
     std::string Caminho() const { return caminho_.string(); }
     std::string Arquivo(const std::string& nome) const { return (caminho_ / nome).string(); }
+    // Owner-only, as the program folder's files are kept (a parameter file with a password
+    // that others may read earns a warning).
     void Grava(const std::string& nome, const std::string& conteudo) const {
         std::ofstream(caminho_ / nome, std::ios::binary) << conteudo;
+        std::filesystem::permissions(caminho_ / nome, std::filesystem::perms::owner_read |
+                                                          std::filesystem::perms::owner_write);
     }
 
   private:

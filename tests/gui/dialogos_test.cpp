@@ -111,6 +111,14 @@ TEST(Dialogos, TextosDosDialogosEDuasLinhas) {
     EXPECT_EQ(linha1, "Uma\nlinha");
     EXPECT_EQ(linha2, "");
     EXPECT_FALSE(naoPadrao);
+
+    // A database's message with escapes and a tab: shown, not obeyed.
+    Responde(apresentador, TipoDialogo::Mensagem, "Erro#\x1B]0;pwned\x07\tX\x7F", "S",
+             [&](DialogoMensagem& d) {
+                 linha2 = d.LbMensagem2->text();
+                 d.close();
+             });
+    EXPECT_EQ(linha2, "\\x1B]0;pwned\\x07\\x09X\\x7F");
 }
 
 // The run asks from its own thread: the dialog still opens on the GUI thread and the caller

@@ -127,6 +127,10 @@ void EscreveArquivo(const fs::path& arquivo, std::string_view conteudo) {
     std::ofstream f(arquivo, std::ios::binary | std::ios::trunc);
     f.write(conteudo.data(), static_cast<std::streamsize>(conteudo.size()));
     if (!f) throw std::runtime_error("N\xE3o foi poss\xEDvel gravar " + arquivo.string());
+    f.close();
+    // Owner-only, as the README has the program folder's files kept (parameter files hold
+    // passwords, and one that others may read earns a warning).
+    fs::permissions(arquivo, fs::perms::owner_read | fs::perms::owner_write);
 }
 
 std::string LeArquivo(const fs::path& arquivo) {

@@ -29,7 +29,7 @@ class PastaTemporaria {
     std::filesystem::path caminho_;
 };
 
-// Writes `conteudo` byte for byte.
+// Writes `conteudo` byte for byte, owner-only.
 void EscreveArquivo(const std::filesystem::path& arquivo, std::string_view conteudo);
 
 // The file's bytes; empty when it cannot be read.

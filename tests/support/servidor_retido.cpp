@@ -107,4 +107,42 @@ void ServidorRetido::Liga(int cliente) {
     ::close(cliente);
 }
 
+OuvinteDeLogin::OuvinteDeLogin() {
+    escuta_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    if (escuta_ < 0 || ::bind(escuta_, reinterpret_cast<sockaddr*>(&a), n) != 0 ||
+        ::listen(escuta_, 8) != 0 ||
+        ::getsockname(escuta_, reinterpret_cast<sockaddr*>(&a), &n) != 0)
+        throw std::runtime_error("socket");
+    porta_ = ntohs(a.sin_port);
+    ouve_ = std::thread([this] {
+        pollfd p{escuta_, POLLIN, 0};
+        if (::poll(&p, 1, 60000) <= 0) return;
+        const int c = ::accept(escuta_, nullptr, nullptr);
+        if (c < 0) return;
+        // The client writes its connect packet and waits for the answer: read until it stops.
+        char buf[4096];
+        pollfd q{c, POLLIN, 0};
+        for (int espera = 60000; ::poll(&q, 1, espera) > 0; espera = 500) {
+            const ssize_t lidos = ::read(c, buf, sizeof buf);
+            if (lidos <= 0) break;
+            recebido_.append(buf, static_cast<std::size_t>(lidos));
+        }
+        ::close(c);
+    });
+}
+
+OuvinteDeLogin::~OuvinteDeLogin() {
+    if (ouve_.joinable()) ouve_.join();
+    ::close(escuta_);
+}
+
+std::string OuvinteDeLogin::Recebido() {
+    if (ouve_.joinable()) ouve_.join();
+    return recebido_;
+}
+
 }  // namespace kv::teste

@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -38,6 +39,27 @@ class ServidorRetido {
     int aceitas_ = 0;
     bool liberado_ = false;
     bool fim_ = false;
+};
+
+// A listener on 127.0.0.1 posing as a database server: it takes one connection, keeps what the
+// client sends first (its connect packet: user name, the login methods it offers) and hangs
+// up without answering.
+class OuvinteDeLogin {
+  public:
+    OuvinteDeLogin();
+    ~OuvinteDeLogin();
+    OuvinteDeLogin(const OuvinteDeLogin&) = delete;
+    OuvinteDeLogin& operator=(const OuvinteDeLogin&) = delete;
+
+    int Porta() const { return porta_; }
+    // What the first client sent (empty when none came within 60 s).
+    std::string Recebido();
+
+  private:
+    int escuta_ = -1;
+    int porta_ = 0;
+    std::string recebido_;
+    std::thread ouve_;
 };
 
 }  // namespace kv::teste

@@ -75,12 +75,13 @@ TEST(HistoricoLinhas, EveryKindOfLineReadsBackAsWritten) {
     EXPECT_EQ(r.LinhasPorGrupo, fim.LinhasPorGrupo);
     ASSERT_EQ(r.Falhas.size(), 3u);
     EXPECT_EQ(r.Falhas[0].Arquivo, cp1252("/dados/portal ação.fdb"));
-    EXPECT_EQ(r.Falhas[0].Mensagem, "I/O error during \"open\" call");
+    // Control characters are kept in their visible form.
+    EXPECT_EQ(r.Falhas[0].Mensagem, "I/O error\\x0Aduring \"open\"\\x09call");
     EXPECT_EQ(r.Falhas[1].Chave, "CODBAN='0=1'");
-    EXPECT_EQ(r.Falhas[1].Mensagem, "string right truncation  expected 5");
+    EXPECT_EQ(r.Falhas[1].Mensagem, "string right truncation\\x0D\\x0Aexpected 5");
     EXPECT_EQ(r.Falhas[2], falhas[2]);
     EXPECT_EQ(r.Avisos,
-              std::vector<std::string>{cp1252("Não foi possível executar - ALTER TABLE X")});
+              std::vector<std::string>{cp1252("Não foi possível executar - ALTER\\x09TABLE X")});
 }
 
 TEST(HistoricoLinhas, LinesItCannotReadAreLeftOut) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/plataforma.h"
+
 namespace kv {
 namespace {
 
@@ -63,6 +65,28 @@ TEST(Texto, MaiusculasEMinusculasCp1252) {
               b == 0x9E)) {
             EXPECT_EQ(maiusculas(minusculas(byte)), byte) << b;
         }
+    }
+}
+
+// What is shown keeps every printable byte and never a control character: one line stays one
+// line, and no escape reaches a terminal.
+TEST(Texto, ControlesFicamVisiveis) {
+    struct Caso {
+        std::string texto, umaLinha, linhas;
+    };
+    const Caso casos[] = {
+        {"Jos\xE9 \x80 'x' \\ ok", "Jos\xE9 \x80 'x' \\ ok", "Jos\xE9 \x80 'x' \\ ok"},
+        {"a\r\nb", "a\\x0D\\x0Ab", "a\nb"},
+        {"a\rb\nc", "a\\x0Db\\x0Ac", "a\nb\nc"},
+        {"\x1B]0;pwned\x07\x1B[2K", "\\x1B]0;pwned\\x07\\x1B[2K", "\\x1B]0;pwned\\x07\\x1B[2K"},
+        {std::string("n\0l\tt\x7F", 6), "n\\x00l\\x09t\\x7F", "n\\x00l\\x09t\\x7F"},
+        {"", "", ""},
+    };
+    for (const auto& c : casos) {
+        EXPECT_EQ(visivel(c.texto), c.umaLinha) << c.texto;
+        EXPECT_EQ(visivelLinhas(c.texto), c.linhas) << c.texto;
+        // The console gets the same, in its own encoding.
+        EXPECT_EQ(textoConsole(c.texto), plataforma::TextoConsole(utf8(c.umaLinha))) << c.texto;
     }
 }
 
