@@ -22,15 +22,11 @@ constexpr int MinutosSemana = 7 * 24 * 60;
 // The timetable's days in KvNETw8.ini, Monday first.
 constexpr const char* CodigosDia[7] = {"SEG", "TER", "QUA", "QUI", "SEX", "SAB", "DOM"};
 
-// A text on the monitoring line: one line, and no "|", which would start the measurements.
+// A text on the monitoring line: one line, control characters shown as everywhere else, and
+// no "|", which would start the measurements.
 std::string Limpo(std::string_view v) {
-    std::string r(v);
-    for (char& c : r) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-            c = ' ';
-        else if (c == '|')
-            c = '/';
-    }
+    std::string r = visivel(v);
+    std::replace(r.begin(), r.end(), '|', '/');
     return r;
 }
 

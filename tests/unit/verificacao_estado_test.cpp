@@ -66,7 +66,7 @@ TEST(VerificacaoEstadoTest, AFailureLineIsCleanedForTheMonitoringLine) {
               "h, limite crítico 1 h); última atualização 15/03/2024 10:00:00: Falha na última "
               "Atualização - 4 "
               "Registros processados, 1 Inc, 0 Alt: A atualização foi interrompida por um erro: "
-              "coluna A/B  [31mdesconhecida  | idade=U;;3600 "
+              "coluna A/B \\x1B[31mdesconhecida\\x07 | idade=U;;3600 "
               "registros=4 inc=1 alt=0 recusados=0");
 }
 
