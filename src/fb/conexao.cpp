@@ -235,7 +235,7 @@ void Sessao::Abrir() {
     } catch (const FB::FbException& e) {
         throw lib_->Erro(e.getStatus());
     }
-    transacao_.Vincula(m, anexo_.get(), parametros);
+    transacao_.Vincula(m, anexo_.get(), parametros, dialeto_);
 }
 
 void Sessao::Fechar() noexcept {
@@ -388,6 +388,26 @@ void Sessao::ConfirmaTransacao() {
         ++contagem.confirmacoes;
         Rastreia("COMMIT");
     }
+}
+
+void Sessao::EsperaNaProxima() noexcept {
+    transacao_.EsperaNaProxima();
+}
+
+void Sessao::MarcaLinha() noexcept {
+    transacao_.MarcaLinha();
+}
+
+void Sessao::VoltaLinha() {
+    ExigeAberta();
+    fb::Status st(lib_->Master());
+    bool voltou = false;
+    try {
+        voltou = transacao_.VoltaLinha(st);
+    } catch (const FB::FbException& e) {
+        throw lib_->Erro(e.getStatus());
+    }
+    if (voltou) Rastreia("ROLLBACK TO SAVEPOINT KV_LINHA");
 }
 
 void Sessao::DesfazTransacao() noexcept {
@@ -556,6 +576,21 @@ bool Conexao::TransacaoUnica() const {
 }
 void Conexao::ConfirmaTransacao() {
     s_->ConfirmaTransacao();
+}
+void Conexao::EsperaNaProxima() noexcept {
+    if (s_) s_->EsperaNaProxima();
+}
+bool Conexao::PodeEsperar() const {
+    return s_ && s_->Transacoes().PodeEsperar();
+}
+bool Conexao::EmEspera() const {
+    return s_ && s_->Transacoes().EmEspera();
+}
+void Conexao::MarcaLinha() noexcept {
+    if (s_) s_->MarcaLinha();
+}
+void Conexao::VoltaLinha() {
+    if (s_) s_->VoltaLinha();
 }
 void Conexao::DesfazTransacao() noexcept {
     if (s_) s_->DesfazTransacao();

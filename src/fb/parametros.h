@@ -64,6 +64,8 @@ inline constexpr std::string_view ServerCharSet = "ServerCharSet";
 inline constexpr std::string_view RoleName = "RoleName";
 inline constexpr std::string_view WaitOnLocks = "WaitOnLocks";
 inline constexpr std::string_view TransIsolation = "Interbase TransIsolation";
+// Seconds a transaction waits on another's lock before giving up (when WaitOnLocks holds).
+inline constexpr std::string_view LockTimeout = "LockTimeout";
 }  // namespace param
 
 }  // namespace kv

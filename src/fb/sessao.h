@@ -48,6 +48,9 @@ class Sessao : public std::enable_shared_from_this<Sessao> {
     void ConfirmaTransacao();
     void DesfazTransacao() noexcept;
     void TerminaTransacaoUnica() noexcept;
+    void MarcaLinha() noexcept;
+    void VoltaLinha();
+    void EsperaNaProxima() noexcept;
     const Transacao& Transacoes() const { return transacao_; }
 
   private:

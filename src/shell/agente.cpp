@@ -39,7 +39,9 @@ Agente::Agente(Relogio& relogio, Mensagens& mensagens, std::string pastaPrograma
     Atualizacao.Eventos.Acompanha(Janela);
     Atualizacao.Eventos.Observa(&Diario);
     Export.AoRecusar = [this](const Exportacao::FalhaRegistro& f) {
-        Atualizacao.Eventos.Recusa(f.Banco, f.Tabela, f.Condicao, f.Mensagem);
+        Atualizacao.Eventos.Recusa(
+            f.Banco, f.Tabela, f.Condicao,
+            f.Aguardando ? "aguardando outro programa: " + f.Mensagem : f.Mensagem);
     };
 }
 
