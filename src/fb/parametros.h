@@ -66,6 +66,8 @@ inline constexpr std::string_view WaitOnLocks = "WaitOnLocks";
 inline constexpr std::string_view TransIsolation = "Interbase TransIsolation";
 // Seconds a transaction waits on another's lock before giving up (when WaitOnLocks holds).
 inline constexpr std::string_view LockTimeout = "LockTimeout";
+// Seconds a server may leave a connection's open or call without an answer.
+inline constexpr std::string_view ServerTimeout = "ServerTimeout";
 }  // namespace param
 
 }  // namespace kv

@@ -11,6 +11,7 @@
 #include "shell/conexoes.h"
 #include "shell/kvuini.h"
 #include "support/banco_teste.h"
+#include "support/servidor_retido.h"
 #include "support/texto.h"
 
 namespace kv {
@@ -108,6 +109,56 @@ TEST_F(ServidorTest, WrongPasswordAndServerDownGiveAYellowLightWithoutThePasswor
         EXPECT_FALSE(r.dica.empty()) << c.nome;
         EXPECT_EQ(r.dica.find(c.senha), std::string::npos) << c.nome;
         EXPECT_EQ(r.dica.find(senha_), std::string::npos) << c.nome;
+    }
+}
+
+// A server that accepts and then gives no answer (frozen, or a connection dropped on the way
+// without a word): the open, or the call in progress, ends with an error after the
+// connection's ServerTimeout instead of waiting for ever, and the error names the database.
+TEST_F(ServidorTest, AServerThatStopsAnsweringEndsTheCallAfterItsTimeout) {
+    const int porta = std::stoi(servidor_.substr(servidor_.find('/') + 1));
+    struct Caso {
+        const char* nome;
+        bool abre;  // the open is answered, then the server goes silent
+    };
+    for (const Caso c : {Caso{"the open", false}, Caso{"a statement", true}}) {
+        SCOPED_TRACE(c.nome);
+        teste::ServidorRetido retido(porta);
+        if (c.abre) retido.Libera();
+        ParametrosConexao p;
+        const std::string banco = "127.0.0.1/" + std::to_string(retido.Porta()) + ":" +
+                                  prefixo_.substr(prefixo_.find(':') + 1) + arquivo_;
+        p.Define(param::Database, banco);
+        p.Define(param::UserName, "SYSDBA");
+        p.Define(param::Password, senha_);
+        p.Define(param::SQLDialect, "3");
+        p.Define(param::ServerCharSet, "WIN1252");
+        p.Define(param::ServerTimeout, "2");
+        Conexao con(p);
+        if (!c.abre) {
+            EXPECT_THROW(con.Abrir(), ErroBanco);
+            continue;
+        }
+        con.Abrir();
+        con.IniciaTransacaoUnica();
+        con.Executar("INSERT INTO KVTBCO (CODBAN, DESCRI) VALUES ('001', 'UM')");
+        retido.Congela();
+        try {
+            con.Executar("INSERT INTO KVTBCO (CODBAN, DESCRI) VALUES ('002', 'DOIS')");
+            con.ConfirmaTransacao();
+            ADD_FAILURE() << "the server answered";
+        } catch (const ErroBanco& e) {
+            EXPECT_TRUE(e.ConexaoPerdida()) << e.what();
+            EXPECT_NE(std::string(e.what()).find("Sem resposta do servidor em 2 s (" + banco),
+                      std::string::npos)
+                << e.what();
+        }
+        con.Fechar();
+        // Nothing of the open transaction was committed.
+        Conexao direto(p);
+        direto.Parametros().Define(param::Database, prefixo_ + arquivo_);
+        direto.Abrir();
+        EXPECT_TRUE(direto.Selecionar("SELECT * FROM KVTBCO").Vazio());
     }
 }
 
