@@ -235,6 +235,11 @@ bool Vigia::Abortou() const {
     return abortou_;
 }
 
+std::optional<std::chrono::steady_clock::time_point> Vigia::Desde() const {
+    std::lock_guard<std::mutex> lk(m_);
+    return desde_;
+}
+
 void Vigia::Vigiar() {
     std::unique_lock<std::mutex> lk(m_);
     while (!fim_) {
@@ -691,6 +696,9 @@ bool Conexao::TransacaoUnica() const {
 }
 void Conexao::ConfirmaTransacao() {
     s_->ConfirmaTransacao();
+}
+std::optional<std::chrono::steady_clock::time_point> Conexao::ChamadaDesde() const {
+    return s_ ? s_->Vigilancia().Desde() : std::nullopt;
 }
 void Conexao::EsperaNaProxima() noexcept {
     if (s_) s_->EsperaNaProxima();

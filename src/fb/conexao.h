@@ -141,6 +141,10 @@ class Conexao {
     std::size_t ComandosPendentes() const;
     std::optional<std::chrono::steady_clock::time_point> PendentesDesde() const;
 
+    // Since when the statement, select or commit in progress waits for the server (a
+    // connection through a server only; any thread may ask). Empty: no call in progress.
+    std::optional<std::chrono::steady_clock::time_point> ChamadaDesde() const;
+
     Contagem Contador() const;
     void ZeraContador();
 

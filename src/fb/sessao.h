@@ -41,6 +41,8 @@ class Vigia {
     void Para() noexcept;
     bool Abortou() const;
     std::chrono::seconds Limite() const { return limite_; }
+    // Since when the call in progress waits for the server (any thread).
+    std::optional<std::chrono::steady_clock::time_point> Desde() const;
 
     // A call to the server, from its start to its end (nested calls count as one).
     class Chamada {
@@ -98,6 +100,7 @@ class Sessao : public std::enable_shared_from_this<Sessao> {
     void VoltaLinha();
     void EsperaNaProxima() noexcept;
     const Transacao& Transacoes() const { return transacao_; }
+    const Vigia& Vigilancia() const { return vigia_; }
 
   private:
     void ExecutaSemVigia(std::string_view sql);

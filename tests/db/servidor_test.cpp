@@ -4,9 +4,13 @@
 // without the password.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <thread>
 
 #include "shell/conexoes.h"
 #include "shell/kvuini.h"
@@ -143,16 +147,32 @@ TEST_F(ServidorTest, AServerThatStopsAnsweringEndsTheCallAfterItsTimeout) {
         con.IniciaTransacaoUnica();
         con.Executar("INSERT INTO KVTBCO (CODBAN, DESCRI) VALUES ('001', 'UM')");
         retido.Congela();
-        try {
-            con.Executar("INSERT INTO KVTBCO (CODBAN, DESCRI) VALUES ('002', 'DOIS')");
-            con.ConfirmaTransacao();
-            ADD_FAILURE() << "the server answered";
-        } catch (const ErroBanco& e) {
-            EXPECT_TRUE(e.ConexaoPerdida()) << e.what();
-            EXPECT_NE(std::string(e.what()).find("Sem resposta do servidor em 2 s (" + banco),
-                      std::string::npos)
-                << e.what();
+        // The call waits on another thread; meanwhile the connection tells since when.
+        std::atomic<bool> terminou = false;
+        std::string erro;
+        bool perdida = false;
+        std::thread chamada([&] {
+            try {
+                con.Executar("INSERT INTO KVTBCO (CODBAN, DESCRI) VALUES ('002', 'DOIS')");
+                con.ConfirmaTransacao();
+                erro = "the server answered";
+            } catch (const ErroBanco& e) {
+                erro = e.what();
+                perdida = e.ConexaoPerdida();
+            }
+            terminou = true;
+        });
+        std::optional<std::chrono::steady_clock::time_point> desde;
+        while (!terminou && !desde) {
+            desde = con.ChamadaDesde();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+        chamada.join();
+        EXPECT_TRUE(desde.has_value());
+        EXPECT_FALSE(con.ChamadaDesde().has_value());
+        EXPECT_TRUE(perdida) << erro;
+        EXPECT_NE(erro.find("Sem resposta do servidor em 2 s (" + banco), std::string::npos)
+            << erro;
         con.Fechar();
         // Nothing of the open transaction was committed.
         Conexao direto(p);
