@@ -106,14 +106,15 @@ TEST_F(CommitsEmGrupoTest, AGroupPointCommitsOnceTheGroupIsBigOrOldEnough) {
             {"DELETE FROM FILA", "INSERT INTO FILA VALUES (1)", "INSERT INTO FILA VALUES (2)"});
         portal.Executa({"DELETE FROM T"});
         if (c.commitLentoAntes) {
-            // Only the run's connection commits slowly.
-            const std::string id =
-                p.Selecionar("SELECT CURRENT_CONNECTION FROM RDB$DATABASE").Valor(0);
+            // Only the run's connection commits slowly: it opens after the trigger exists and
+            // marks its session.
             portal.ExecutaScript(
                 "SET TERM ^ ;\n"
                 "CREATE TRIGGER COMMIT_LENTO ON TRANSACTION COMMIT AS DECLARE I INTEGER = 0; "
-                "BEGIN IF (CURRENT_CONNECTION = " +
-                id + ") THEN WHILE (I < 3000000) DO I = I + 1; END^\nSET TERM ; ^\n");
+                "BEGIN IF (RDB$GET_CONTEXT('USER_SESSION', 'LENTO') = '1') THEN "
+                "WHILE (I < 3000000) DO I = I + 1; END^\nSET TERM ; ^\n");
+            p = portal.Conecta();
+            p.Selecionar("SELECT RDB$SET_CONTEXT('USER_SESSION', 'LENTO', '1') FROM RDB$DATABASE");
         }
         fila = f.Selecionar("SELECT * FROM FILA ORDER BY A");
         CommitsEmGrupo commits(p, f);
@@ -145,7 +146,10 @@ TEST_F(CommitsEmGrupoTest, AGroupPointCommitsOnceTheGroupIsBigOrOldEnough) {
         commits.Termina();
         EXPECT_EQ(Portal().size(), static_cast<std::size_t>(antes + c.linhasAntes));
         EXPECT_EQ(Fila().size(), 2u - antes - c.linhasAntes);
-        if (c.commitLentoAntes) portal.Executa({"DROP TRIGGER COMMIT_LENTO"});
+        if (c.commitLentoAntes) {
+            p = portal.Conecta();
+            portal.Executa({"DROP TRIGGER COMMIT_LENTO"});
+        }
     }
 }
 
