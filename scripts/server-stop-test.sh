@@ -10,7 +10,11 @@
 # service's output may hold the server's password (scripts/segredos-test.sh).
 #
 #   scripts/server-stop-test.sh [SIGNAL] [COMPANIES EMPLOYEES_PER_COMPANY QUEUE_ROWS]
-#                               (KILL 3 30 2000; SIGNAL KILL or TERM)
+#                               (KILL 3 30 2000; SIGNAL KILL, TERM or STOP)
+#
+# STOP freezes the server instead (reachable, never answering): the portal's connection file
+# then gives ServerTimeout=10, so run 1 must end within 30 s all the same, and run 2's open
+# fails after that timeout; the server is let go on (SIGCONT) where the others start again.
 #
 # Needs root (the server runs as the firebird user). Not part of the test suite: it takes
 # several minutes, as the timetable starts a run at the start of every minute.
@@ -19,7 +23,7 @@ RAIZ=$(cd "$(dirname "$0")/.." && pwd)
 SINAL=${1:-KILL} NC=${2:-3} NE=${3:-30} NQ=${4:-2000}
 AGENTE=${KVNETW8:-$RAIZ/build/src/kvnetw8}
 [ -x "$AGENTE" ] || { echo "build the agent first (scripts/test.sh or scripts/demo.sh)" >&2; exit 3; }
-case $SINAL in KILL | TERM) ;; *) echo "$0: SIGNAL is KILL or TERM" >&2; exit 3 ;; esac
+case $SINAL in KILL | TERM | STOP) ;; *) echo "$0: SIGNAL is KILL, TERM or STOP" >&2; exit 3 ;; esac
 
 TRABALHO=$(mktemp -d /tmp/kvservidor.XXXXXX)
 # shellcheck source=firebird-server.sh
@@ -114,6 +118,7 @@ rm "$TRABALHO/servidor/VardelN.FDB"
     printf 'ServidorNet=%s\r\nSenhaNetRemota=%s\r\n' "$KV_TEST_SERVER:$KV_TEST_SERVER_DIR/" \
         "$KV_TEST_SERVER_PASSWORD" >"$TRABALHO/servidor/KvNETw8-segredos.ini"
 )
+[ "$SINAL" = STOP ] && printf 'ServerTimeout=10\r\n' >>"$TRABALHO/servidor/VardelN.INI"
 for dia in SEG TER QUA QUI SEX SAB DOM; do
     sed -i "s/^$dia=.*/$dia=SIM das 00:00 as 23:59 a cada 00:01 hrs\r/" "$TRABALHO/servidor/KvNETw8.ini"
 done
@@ -134,7 +139,7 @@ sleep "$(awk -v s=$RANDOM 'BEGIN{srand(s); printf "%.1f", 1 + rand()*4}')"
 p0=$(progresso) # the reasons of run 1 come after this line
 kill -"$SINAL" "$_KV_FB_PID"
 inicio=$EPOCHREALTIME
-wait "$_KV_FB_PID" 2>/dev/null || true
+[ "$SINAL" = STOP ] || wait "$_KV_FB_PID" 2>/dev/null || true
 echo "server stopped with SIG$SINAL in the middle of run 1 at: $(grep -a '^  0' "$TRABALHO/progresso.txt" | tail -1)"
 
 # The figure the reliability record gives: a run ends within 30 s of its server's death.
@@ -157,7 +162,7 @@ QUEUE_APOS=$(kv_fila "$TRABALHO/servidor")
 sleep 1
 kill -0 "$PID" 2>/dev/null || falha "the service ended while the server was down"
 
-reinicia_servidor
+if [ "$SINAL" = STOP ]; then kill -CONT "$_KV_FB_PID"; else reinicia_servidor; fi
 echo "server restarted (pid $_KV_FB_PID); queue rows left: $QUEUE_APOS"
 n=2 convergiu=""
 while ((n < 10)); do

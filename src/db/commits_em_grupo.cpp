@@ -19,6 +19,7 @@ void CommitsEmGrupo::Inicia(bool simulacao) {
     folha_.IniciaTransacaoUnica();
     ativo_ = true;
     simulacao_ = simulacao;
+    linhaAberta_ = false;
     grupos_ = 0;
     maiorEspera_ = {};
     maiorCommit_ = {};
@@ -36,8 +37,36 @@ std::optional<std::chrono::steady_clock::time_point> Desde(const Conexao& a, con
 
 }  // namespace
 
+void CommitsEmGrupo::InicioDeLinha() noexcept {
+    if (!ativo_) return;
+    portal_.MarcaLinha();
+    folha_.MarcaLinha();
+    linhaAberta_ = true;
+}
+
+void CommitsEmGrupo::DesfazLinha() {
+    if (!ativo_ || !linhaAberta_) return;
+    portal_.VoltaLinha();
+    folha_.VoltaLinha();
+}
+
+bool CommitsEmGrupo::PreparaEspera(bool noPortal, bool naFolha) {
+    if (!ativo_ || simulacao_) return false;
+    if (!(noPortal && portal_.PodeEsperar()) && !(naFolha && folha_.PodeEsperar())) return false;
+    Confirma();
+    portal_.EsperaNaProxima();
+    folha_.EsperaNaProxima();
+    return true;
+}
+
 void CommitsEmGrupo::PontoDeGrupo() {
+    linhaAberta_ = false;
     if (!ativo_ || simulacao_) return;
+    // A row that waited on a lock is committed alone: the next rows go back to never waiting.
+    if (portal_.EmEspera() || folha_.EmEspera()) {
+        Confirma();
+        return;
+    }
     const std::size_t comandos = portal_.ComandosPendentes() + folha_.ComandosPendentes();
     if (comandos == 0) return;
     if (comandos >= Limites.comandos) {
@@ -55,6 +84,7 @@ void CommitsEmGrupo::PontoDeGrupo() {
 
 void CommitsEmGrupo::Confirma() {
     if (!ativo_ || simulacao_) return;
+    linhaAberta_ = false;
     using Relogio = std::chrono::steady_clock;
     const std::size_t comandos = portal_.ComandosPendentes() + folha_.ComandosPendentes();
     const auto desde = Desde(portal_, folha_);
@@ -105,6 +135,23 @@ void CommitsEmGrupo::Encerra() noexcept {
         Desfaz();
         Volta();
         return;
+    }
+    // The row in hand is undone first: a half-done row is never committed. A side that
+    // cannot roll back to it commits nothing.
+    if (linhaAberta_) {
+        linhaAberta_ = false;
+        try {
+            portal_.VoltaLinha();
+        } catch (...) {
+            Desfaz();
+            Volta();
+            return;
+        }
+        try {
+            folha_.VoltaLinha();
+        } catch (...) {
+            folha_.DesfazTransacao();
+        }
     }
     // The same order as every group: the portal first; the payroll only after it. A lost
     // portal connection so rolls back the open group whole.

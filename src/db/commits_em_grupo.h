@@ -15,8 +15,10 @@
 // commit succeeded; when the portal's commit fails, the payroll's transaction is rolled back.
 // A crash at any moment loses at most the writes of the open group, and the queue rows they
 // were made for are still queued: the next run redoes them. Group points fall between queue
-// rows, so a row's work (an employee's removal from every portal table, a calculation's
-// entries deleted and written again) is committed whole or not at all.
+// rows, and every row's work (an employee's removal from every portal table, a calculation's
+// entries deleted and written again) begins at a savepoint on both sides: a row the portal
+// refuses halfway is undone to it, and an error that ends the run undoes the row in hand
+// before the last commit. So a row's work is committed whole or not at all.
 #pragma once
 
 #include <chrono>
@@ -59,6 +61,17 @@ class CommitsEmGrupo {
     bool Ativo() const { return ativo_; }
     bool Simulacao() const { return simulacao_; }
 
+    // A queue row's work begins: what it writes from here on can be undone alone.
+    void InicioDeLinha() noexcept;
+    // Undoes the writes of the row in hand on both sides (a refusal); the run goes on.
+    // Raises ErroBanco when a side cannot roll back (its connection is gone).
+    void DesfazLinha();
+    // A row met another program's lock (its writes undone): the open group is committed, so
+    // nobody waits on the run's locks while the run waits, and the next try's transactions
+    // wait a bounded time; the row's group point commits them. False when the run may not
+    // wait (WaitOnLocks off where the lock was met, a simulation): the row stays for a later
+    // run.
+    bool PreparaEspera(bool noPortal, bool naFolha);
     // A queue row's work is done (its row deleted or passed over): commits when the open
     // group reached one of its limits.
     void PontoDeGrupo();
@@ -67,8 +80,9 @@ class CommitsEmGrupo {
     // The run ends: commits (a simulation rolls back) and returns the connections to a
     // transaction per statement.
     void Termina();
-    // An error ends the run: what the order allows is committed, the rest rolled back; never
-    // throws. Nothing when the run already ended.
+    // An error ends the run: the row in hand is undone, and of the whole rows before it what
+    // the order allows is committed, the rest rolled back; never throws. Nothing when the run
+    // already ended.
     void Encerra() noexcept;
 
     LimitesGrupo Limites;
@@ -91,6 +105,7 @@ class CommitsEmGrupo {
     Conexao& folha_;
     bool ativo_ = false;
     bool simulacao_ = false;
+    bool linhaAberta_ = false;  // a row's work begun and not yet at its group point
     std::size_t grupos_ = 0;
     std::chrono::milliseconds maiorEspera_{0};
     std::chrono::milliseconds maiorCommit_{0};

@@ -174,15 +174,20 @@ class Exportacao {
         std::string Condicao;
         std::string Mensagem;
         std::string Banco;  // the database that refused it ("VardelD" ...), empty when unknown
-        // "Recusado pelo <database>: <table> <key>: <message>" (Windows-1252).
+        // Not refused: another program held a lock the row needed, longer than the run waits.
+        bool Aguardando = false;
+        // "Recusado pelo <database>: <table> <key>: <message>", or "Aguardando outro programa
+        // no <database>: ..." (Windows-1252).
         std::string Descricao() const;
     };
     std::vector<FalhaRegistro> Falhas;
     // Told of each refusal as it happens (the run journal).
     std::function<void(const FalhaRegistro&)> AoRecusar;
-    // Runs a table routine; false when the portal refused the record (recorded in Falhas, the
-    // queue row kept).
+    // Runs a table routine; false when the portal refused the record or another program held
+    // a lock it needed (recorded in Falhas, the queue row kept, its writes undone).
     bool ProtegeRegistro(const std::function<void()>& trata);
+    // Another program's lock met (error `e`): may the row be tried again, waiting?
+    bool PreparaEspera(const ErroBanco& e);
 
     // One group routine ("0", "1", "2", "5", "7"), run in the order registered.
     struct Grupo {

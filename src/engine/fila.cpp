@@ -80,26 +80,61 @@ void Exportacao::CopiaChaves(int chaves) {
 }
 
 std::string Exportacao::FalhaRegistro::Descricao() const {
-    return (Banco.empty() ? std::string("Recusado") : "Recusado pelo " + NomeBanco(Banco)) + ": " +
-           Tabela + " " + Condicao + ": " + Mensagem;
+    std::string r;
+    if (Aguardando)
+        r = Banco.empty() ? std::string("Aguardando outro programa")
+                          : "Aguardando outro programa no " + NomeBanco(Banco);
+    else
+        r = Banco.empty() ? std::string("Recusado") : "Recusado pelo " + NomeBanco(Banco);
+    return r + ": " + Tabela + " " + Condicao + ": " + Mensagem;
+}
+
+bool Exportacao::PreparaEspera(const ErroBanco& e) {
+    // Where the lock was met (both sides when the error does not say).
+    return Commits.PreparaEspera(e.Banco().empty() || e.Banco() == BancoPortal,
+                                 e.Banco().empty() || e.Banco() == BancoDados);
 }
 
 bool Exportacao::ProtegeRegistro(const std::function<void()>& trata) {
     std::string mensagem;
     std::string banco;
-    try {
-        trata();
-        return true;
-    } catch (const ErroBanco& e) {
-        if (!e.RecusaDoBanco()) throw;
-        mensagem = e.what();
-        banco = e.Banco();
-    } catch (const ErroCursor& e) {
-        // A column the mapping needs is missing from a table.
-        mensagem = e.what();
-        banco = e.Banco();
+    bool aguardando = false;
+    const bool excluiFila = ctx.ExcluiFila;
+    // The row's writes begin at a savepoint: a refusal halfway leaves both databases as they
+    // were before the row, so the rows the portal held stay until a run can write them all.
+    Commits.InicioDeLinha();
+    for (bool esperou = false;;) {
+        try {
+            trata();
+            return true;
+        } catch (const ErroBanco& e) {
+            if (e.TravaDeOutro()) {
+                Commits.DesfazLinha();
+                // The run never waits while its open group holds locks: the whole rows before
+                // this one are committed first, then the row is tried once more, waiting a
+                // bounded time.
+                if (!esperou && PreparaEspera(e)) {
+                    esperou = true;
+                    ctx.ExcluiFila = excluiFila;
+                    Inicializa_Variaveis_NET();
+                    Commits.InicioDeLinha();
+                    continue;
+                }
+                aguardando = true;
+            } else if (!e.RecusaDoBanco()) {
+                throw;
+            }
+            mensagem = e.what();
+            banco = e.Banco();
+        } catch (const ErroCursor& e) {
+            // A column the mapping needs is missing from a table.
+            mensagem = e.what();
+            banco = e.Banco();
+        }
+        break;
     }
-    Falhas.push_back({ctx.TabelaNet, ctx.CondicaoWhere, mensagem, banco});
+    if (!aguardando) Commits.DesfazLinha();
+    Falhas.push_back({ctx.TabelaNet, ctx.CondicaoWhere, mensagem, banco, aguardando});
     if (AoRecusar) AoRecusar(Falhas.back());
     ctx.ExcluiFila = false;
     return false;
@@ -116,7 +151,25 @@ void Exportacao::TrataLinha(const std::function<void()>& trata, bool sempreExclu
 }
 
 void Exportacao::ExcluiDaFila() {
-    Fila().Delete();
+    // The payroll suite may hold the queue row itself: the row's work is done, so its delete
+    // is tried once more after the group's commit, waiting a bounded time; still held, the
+    // row stays for the next run, which finds the portal in step.
+    for (bool esperou = false;;) {
+        try {
+            Fila().Delete();
+            break;
+        } catch (const ErroBanco& e) {
+            if (!e.TravaDeOutro()) throw;
+            if (!esperou && PreparaEspera(e)) {
+                esperou = true;
+                continue;
+            }
+            Falhas.push_back({"KVWNET", {}, e.what(), e.Banco(), true});
+            if (AoRecusar) AoRecusar(Falhas.back());
+            MantemNaFila();
+            return;
+        }
+    }
     ++ctx.QtdeTratados;
     Commits.PontoDeGrupo();
 }

@@ -68,6 +68,24 @@ unsigned LeDialeto(const ParametrosConexao& p) {
     throw ErroBanco("SQLDialect inv\xE1lido: " + v);
 }
 
+// Seconds a server may leave the open or a call without an answer: longer than any statement
+// of a normal run takes.
+constexpr int kLimitePadrao = 180;
+
+int LeLimite(const ParametrosConexao& p) {
+    const std::string v(Apara(p.Valor(param::ServerTimeout)));
+    if (v.empty() || v.size() > 5 || v.find_first_not_of("0123456789") != std::string::npos)
+        return kLimitePadrao;
+    const int s = std::stoi(v);
+    return s == 0 ? kLimitePadrao : s;
+}
+
+// "host:path", "host/port:path" (a drive letter, "C:\\...", is a local path).
+bool Remoto(std::string_view banco) {
+    const std::size_t p = banco.find(':');
+    return p != std::string_view::npos && p > 1;
+}
+
 std::string CharsetDaConexao(const ParametrosConexao& p) {
     const std::string c(Apara(p.Valor(param::ServerCharSet)));
     return c.empty() ? std::string("WIN1252") : c;
@@ -190,6 +208,87 @@ TextoComChave ComChave(std::string_view sql, const std::string& tabelaDada) {
 
 }  // namespace
 
+void Vigia::Inicia(FB::IMaster* master, FB::IAttachment* anexo, std::chrono::seconds limite) {
+    Para();
+    master_ = master;
+    anexo_ = anexo;
+    limite_ = limite;
+    fim_ = abortou_ = false;
+    desde_.reset();
+    profundidade_ = 0;
+    t_ = std::thread([this] { Vigiar(); });
+}
+
+void Vigia::Para() noexcept {
+    if (!t_.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lk(m_);
+        fim_ = true;
+    }
+    cv_.notify_all();
+    t_.join();
+    anexo_ = nullptr;
+}
+
+bool Vigia::Abortou() const {
+    std::lock_guard<std::mutex> lk(m_);
+    return abortou_;
+}
+
+std::optional<std::chrono::steady_clock::time_point> Vigia::Desde() const {
+    std::lock_guard<std::mutex> lk(m_);
+    return desde_;
+}
+
+void Vigia::Vigiar() {
+    std::unique_lock<std::mutex> lk(m_);
+    while (!fim_) {
+        if (desde_ && !abortou_ && std::chrono::steady_clock::now() - *desde_ >= limite_) {
+            abortou_ = true;
+            // Under the lock: the attachment stays while this runs (Para waits for it).
+            fb::Status st(master_);
+            try {
+                anexo_->cancelOperation(&st, fb_cancel_abort);
+            } catch (...) {
+                // Already closed: the call ends on its own.
+            }
+            continue;
+        }
+        if (desde_ && !abortou_)
+            cv_.wait_until(lk, *desde_ + limite_);
+        else
+            cv_.wait(lk);
+    }
+}
+
+Vigia::Chamada::Chamada(Vigia& v) : v_(v) {
+    if (!v_.t_.joinable()) return;
+    std::lock_guard<std::mutex> lk(v_.m_);
+    if (v_.profundidade_++ == 0) v_.desde_ = std::chrono::steady_clock::now();
+    v_.cv_.notify_all();
+}
+
+Vigia::Chamada::~Chamada() {
+    if (!v_.t_.joinable()) return;
+    std::lock_guard<std::mutex> lk(v_.m_);
+    if (--v_.profundidade_ == 0) v_.desde_.reset();
+}
+
+template <class F>
+auto Sessao::Vigiado(F&& f) {
+    Vigia::Chamada chamada(vigia_);
+    try {
+        return f();
+    } catch (const ErroBanco& e) {
+        if (!vigia_.Abortou()) throw;
+        // A lost connection (isc_network_error): the run ends as when the server is gone.
+        throw ErroBanco("Sem resposta do servidor em " + std::to_string(vigia_.Limite().count()) +
+                            " s (" + std::string(Apara(parametros.Valor(param::Database))) +
+                            "): " + e.what(),
+                        e.SqlCode(), e.SqlState(), 335544721);
+    }
+}
+
 Sessao::~Sessao() {
     Fechar();
 }
@@ -231,6 +330,7 @@ void Sessao::Abrir() {
         if (!papel.empty() && Maiusculas(papel) != "ROLENAME") {
             dpb->insertString(&st, isc_dpb_sql_role_name, papel.c_str());
         }
+        if (Remoto(banco)) dpb->insertInt(&st, isc_dpb_connect_timeout, LeLimite(parametros));
         const fb::SinaisDoProcesso sinais;
         anexo_ = fb::Alca<FB::IAttachment>(
             m, lib_->Provider()->attachDatabase(&st, banco.c_str(), dpb->getBufferLength(&st),
@@ -238,10 +338,13 @@ void Sessao::Abrir() {
     } catch (const FB::FbException& e) {
         throw lib_->Erro(e.getStatus());
     }
-    transacao_.Vincula(m, anexo_.get(), parametros);
+    transacao_.Vincula(m, anexo_.get(), parametros, dialeto_);
+    // An embedded database answers as long as the process runs.
+    if (Remoto(banco)) vigia_.Inicia(m, anexo_.get(), std::chrono::seconds(LeLimite(parametros)));
 }
 
 void Sessao::Fechar() noexcept {
+    vigia_.Para();
     // Statements are freed while their attachment still exists.
     preparados_.clear();
     semParametros_.clear();
@@ -284,6 +387,10 @@ bool EhDml(std::string_view sql) {
 }  // namespace
 
 void Sessao::Executar(std::string_view sql) {
+    Vigiado([&] { ExecutaSemVigia(sql); });
+}
+
+void Sessao::ExecutaSemVigia(std::string_view sql) {
     sql = Apara(sql);
     if (sql.empty()) return;
     ExigeAberta();
@@ -379,6 +486,10 @@ void Sessao::IniciaTransacaoUnica() {
 }
 
 void Sessao::ConfirmaTransacao() {
+    Vigiado([&] { ConfirmaSemVigia(); });
+}
+
+void Sessao::ConfirmaSemVigia() {
     if (!Aberta()) return;
     const bool comandos = transacao_.Pendentes() > 0;
     FB::IMaster* m = lib_->Master();
@@ -394,7 +505,32 @@ void Sessao::ConfirmaTransacao() {
     }
 }
 
+void Sessao::EsperaNaProxima() noexcept {
+    transacao_.EsperaNaProxima();
+}
+
+void Sessao::MarcaLinha() noexcept {
+    transacao_.MarcaLinha();
+}
+
+void Sessao::VoltaLinha() {
+    Vigiado([&] { VoltaLinhaSemVigia(); });
+}
+
+void Sessao::VoltaLinhaSemVigia() {
+    ExigeAberta();
+    fb::Status st(lib_->Master());
+    bool voltou = false;
+    try {
+        voltou = transacao_.VoltaLinha(st);
+    } catch (const FB::FbException& e) {
+        throw lib_->Erro(e.getStatus());
+    }
+    if (voltou) Rastreia("ROLLBACK TO SAVEPOINT KV_LINHA");
+}
+
 void Sessao::DesfazTransacao() noexcept {
+    const Vigia::Chamada chamada(vigia_);
     const bool comandos = transacao_.Pendentes() > 0;
     transacao_.Desfaz();
     if (!comandos) return;
@@ -471,6 +607,10 @@ void Sessao::Le(const std::string& texto, bool comChave, Cursor& cursor) {
 }
 
 Cursor Sessao::Selecionar(std::string_view sql, const OpcoesCursor& opcoes) {
+    return Vigiado([&] { return SelecionaSemVigia(sql, opcoes); });
+}
+
+Cursor Sessao::SelecionaSemVigia(std::string_view sql, const OpcoesCursor& opcoes) {
     ExigeAberta();
     ++contagem.selects;
     const TextoComChave tc = ComChave(sql, opcoes.tabela);
@@ -564,6 +704,24 @@ bool Conexao::TransacaoUnica() const {
 }
 void Conexao::ConfirmaTransacao() {
     s_->ConfirmaTransacao();
+}
+std::optional<std::chrono::steady_clock::time_point> Conexao::ChamadaDesde() const {
+    return s_ ? s_->Vigilancia().Desde() : std::nullopt;
+}
+void Conexao::EsperaNaProxima() noexcept {
+    if (s_) s_->EsperaNaProxima();
+}
+bool Conexao::PodeEsperar() const {
+    return s_ && s_->Transacoes().PodeEsperar();
+}
+bool Conexao::EmEspera() const {
+    return s_ && s_->Transacoes().EmEspera();
+}
+void Conexao::MarcaLinha() noexcept {
+    if (s_) s_->MarcaLinha();
+}
+void Conexao::VoltaLinha() {
+    if (s_) s_->VoltaLinha();
 }
 void Conexao::DesfazTransacao() noexcept {
     if (s_) s_->DesfazTransacao();

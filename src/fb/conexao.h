@@ -6,8 +6,9 @@
 //
 // Parameters read at Abrir: User_Name, Password, SQLDialect (1 or 3, given to every prepare
 // and execute), ServerCharSet (lc_ctype; WIN1252 when empty, so texts stay Windows-1252 bytes),
-// RoleName (the placeholder "RoleName" means none), WaitOnLocks (True/False), Interbase
-// TransIsolation (ReadCommited, RepeatableRead/Snapshot, Serializable) and Database.
+// RoleName (the placeholder "RoleName" means none), WaitOnLocks (True/False), LockTimeout
+// (seconds a wait on a lock may last, 5 when absent), Interbase TransIsolation (ReadCommited,
+// RepeatableRead/Snapshot, Serializable) and Database.
 #pragma once
 
 #include <chrono>
@@ -124,12 +125,29 @@ class Conexao {
     // Rolls the open transaction back, if any; the trace gets "ROLLBACK" when it held
     // statements. Never throws.
     void DesfazTransacao() noexcept;
+    // A queue row's work begins: its writes in the open transaction can be undone alone
+    // (a savepoint, taken before the row's first write).
+    void MarcaLinha() noexcept;
+    // Undoes the writes made since MarcaLinha (the trace gets "ROLLBACK TO SAVEPOINT ..."
+    // when there were any); the transaction goes on. Raises ErroBanco when it fails.
+    void VoltaLinha();
+    // The run's transaction never waits on another program's lock: a statement that meets
+    // one fails at once (ErroBanco::TravaDeOutro). After EsperaNaProxima the next run's
+    // transaction waits for the connection's LockTimeout (5 s unless the file says) when
+    // WaitOnLocks holds; its commit or rollback ends that.
+    void EsperaNaProxima() noexcept;
+    bool PodeEsperar() const;
+    bool EmEspera() const;
     // Back to a transaction per statement; what is still open is rolled back. Closing the
     // connection does the same.
     void TerminaTransacaoUnica() noexcept;
     // Statements that changed rows in the open transaction, and when the first of them ran.
     std::size_t ComandosPendentes() const;
     std::optional<std::chrono::steady_clock::time_point> PendentesDesde() const;
+
+    // Since when the statement, select or commit in progress waits for the server (a
+    // connection through a server only; any thread may ask). Empty: no call in progress.
+    std::optional<std::chrono::steady_clock::time_point> ChamadaDesde() const;
 
     Contagem Contador() const;
     void ZeraContador();

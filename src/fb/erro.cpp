@@ -22,4 +22,13 @@ bool ErroBanco::ConexaoPerdida() const {
     return false;
 }
 
+bool ErroBanco::TravaDeOutro() const {
+    // isc_deadlock, isc_lock_conflict, isc_update_conflict, isc_lock_timeout,
+    // isc_concurrent_transaction.
+    static constexpr long Codigos[] = {335544336, 335544345, 335544451, 335544510, 335544878};
+    for (long c : Codigos)
+        if (codigo_ == c) return true;
+    return false;
+}
+
 }  // namespace kv

@@ -27,6 +27,9 @@ class ErroBanco : public std::runtime_error {
     // A statement the database refused for the data it was given (a constraint, a value too
     // long, a missing table or column): the connection itself is still good.
     bool RecusaDoBanco() const { return codigo_ != 0 && !ConexaoPerdida(); }
+    // Another transaction holds a lock the statement needed (a conflict, a wait that timed
+    // out, a deadlock): nothing is wrong with the data, a later try may succeed.
+    bool TravaDeOutro() const;
 
     // Which database raised it ("VardelD" ..., set by the layer that knows, on the way up;
     // empty when unknown).

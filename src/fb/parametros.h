@@ -64,6 +64,10 @@ inline constexpr std::string_view ServerCharSet = "ServerCharSet";
 inline constexpr std::string_view RoleName = "RoleName";
 inline constexpr std::string_view WaitOnLocks = "WaitOnLocks";
 inline constexpr std::string_view TransIsolation = "Interbase TransIsolation";
+// Seconds a transaction waits on another's lock before giving up (when WaitOnLocks holds).
+inline constexpr std::string_view LockTimeout = "LockTimeout";
+// Seconds a server may leave a connection's open or call without an answer.
+inline constexpr std::string_view ServerTimeout = "ServerTimeout";
 }  // namespace param
 
 }  // namespace kv

@@ -2,11 +2,16 @@
 // opened so that Cursor::Delete reaches the database through the same attachment.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -22,6 +27,49 @@ namespace kv::detail {
 // Columns of the last ORDER BY list of a select (qualifiers and ASC/DESC dropped, positions
 // turned into names).
 std::vector<std::string> ColunasDoOrderBy(std::string_view sql, const std::vector<Coluna>& colunas);
+
+// Watches a server connection's calls: one that gets no answer for `limite` (a server frozen,
+// a connection a router dropped without a word) has the connection's client side closed, so
+// the call returns with an error instead of waiting for ever. Firebird's client offers this
+// in IAttachment::cancelOperation(fb_cancel_abort), callable from another thread; keep-alive
+// would take the system's hours, and fb_cancel_raise needs an answer from the server.
+class Vigia {
+  public:
+    ~Vigia() { Para(); }
+    void Inicia(fb::FB::IMaster* master, fb::FB::IAttachment* anexo, std::chrono::seconds limite);
+    // Before the attachment goes.
+    void Para() noexcept;
+    bool Abortou() const;
+    std::chrono::seconds Limite() const { return limite_; }
+    // Since when the call in progress waits for the server (any thread).
+    std::optional<std::chrono::steady_clock::time_point> Desde() const;
+
+    // A call to the server, from its start to its end (nested calls count as one).
+    class Chamada {
+      public:
+        explicit Chamada(Vigia& v);
+        ~Chamada();
+        Chamada(const Chamada&) = delete;
+        Chamada& operator=(const Chamada&) = delete;
+
+      private:
+        Vigia& v_;
+    };
+
+  private:
+    void Vigiar();
+
+    fb::FB::IMaster* master_ = nullptr;
+    fb::FB::IAttachment* anexo_ = nullptr;
+    std::chrono::seconds limite_{0};
+    mutable std::mutex m_;
+    std::condition_variable cv_;
+    std::thread t_;
+    std::optional<std::chrono::steady_clock::time_point> desde_;
+    int profundidade_ = 0;
+    bool fim_ = false;
+    bool abortou_ = false;
+};
 
 class Sessao : public std::enable_shared_from_this<Sessao> {
   public:
@@ -48,9 +96,22 @@ class Sessao : public std::enable_shared_from_this<Sessao> {
     void ConfirmaTransacao();
     void DesfazTransacao() noexcept;
     void TerminaTransacaoUnica() noexcept;
+    void MarcaLinha() noexcept;
+    void VoltaLinha();
+    void EsperaNaProxima() noexcept;
     const Transacao& Transacoes() const { return transacao_; }
+    const Vigia& Vigilancia() const { return vigia_; }
 
   private:
+    void ExecutaSemVigia(std::string_view sql);
+    Cursor SelecionaSemVigia(std::string_view sql, const OpcoesCursor& opcoes);
+    void ConfirmaSemVigia();
+    void VoltaLinhaSemVigia();
+    // Runs `f` as one call watched by the vigia; a call it cut short raises an error that
+    // names the database and the time it waited.
+    template <class F>
+    auto Vigiado(F&& f);
+
     struct FechaArquivo {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
@@ -82,6 +143,7 @@ class Sessao : public std::enable_shared_from_this<Sessao> {
     unsigned dialeto_ = 3;
     // Declared after the attachment, so that what it holds open ends before the attachment.
     Transacao transacao_;
+    Vigia vigia_;
     std::unique_ptr<std::FILE, FechaArquivo> rastro_;
     // Prepared statements of this attachment by their text (literals lifted out), and the
     // forms whose parameters Firebird would not take (read as text instead). Declared after

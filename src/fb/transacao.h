@@ -59,7 +59,8 @@ class Transacao {
 
     // At every open: the attachment and the connection's parameters (isolation and
     // WaitOnLocks for the transactions of their own). Back to a transaction per statement.
-    void Vincula(FB::IMaster* master, FB::IAttachment* anexo, const ParametrosConexao& p);
+    void Vincula(FB::IMaster* master, FB::IAttachment* anexo, const ParametrosConexao& p,
+                 unsigned dialeto);
     // Before the attachment goes: what is open is rolled back.
     void Desvincula() noexcept;
 
@@ -76,6 +77,23 @@ class Transacao {
     // Back to a transaction per statement; what is open is rolled back.
     void TerminaUnica() noexcept;
 
+    // ---- a queue row's work inside the run's transaction ----
+    // A row begins: its writes can be undone alone. The savepoint is taken just before the
+    // row's first write (rows that only read cost nothing).
+    void MarcaLinha() noexcept;
+    // Undoes the writes of the row begun last (nothing when it wrote nothing); the row's
+    // boundary stays where it was. Throws (FbException) when the rollback fails.
+    bool VoltaLinha(fb::Status& st);
+
+    // ---- locks held by other programs ----
+    // The run's transaction never waits on a lock. After this, the next one started waits on
+    // locks for the connection's LockTimeout, when WaitOnLocks holds; a commit or rollback
+    // ends that.
+    void EsperaNaProxima() noexcept;
+    bool PodeEsperar() const { return espera_; }
+    // The open transaction, or the next, is one that waits.
+    bool EmEspera() const { return esperaPedida_ || emEspera_; }
+
     // Statements that changed rows in the open transaction, and when the first of them ran
     // (from then on other programs may wait on its locks).
     std::size_t Pendentes() const { return pendentes_; }
@@ -87,11 +105,21 @@ class Transacao {
 
     FB::IMaster* master_ = nullptr;
     FB::IAttachment* anexo_ = nullptr;
-    std::vector<unsigned char> tpbEscrita_, tpbLeitura_, tpbUnica_;
+    unsigned dialeto_ = 3;
+    std::vector<unsigned char> tpbEscrita_, tpbLeitura_, tpbUnica_, tpbUnicaEspera_;
+    bool espera_ = true;  // WaitOnLocks
+    bool esperaPedida_ = false;
+    bool emEspera_ = false;
     bool unica_ = false;
     fb::Alca<FB::ITransaction> aberta_;
     std::size_t pendentes_ = 0;
     std::optional<Relogio::time_point> desde_;
+    // The row's savepoint: asked for (taken before the next write), or taken in `aberta_`;
+    // what was pending when the row began.
+    bool linhaPedida_ = false;
+    bool linhaMarcada_ = false;
+    std::size_t pendentesLinha_ = 0;
+    std::optional<Relogio::time_point> desdeLinha_;
 };
 
 }  // namespace kv::detail

@@ -311,9 +311,12 @@ void Grupo5::Provisao() {
 
 void Grupo5::Excluir_Funcionario_NET() {
     ctx_.CondicaoWhere = Exportacao::Condicao({{"CODEMP", ctx_.CodEmp}, {"CODCAD", ctx_.CodCad}});
-    for (const char* tabela : TabelasFuncionario)
+    for (const char* tabela : TabelasFuncionario) {
+        // A table that refuses the delete is the one the report names.
+        ctx_.TabelaNet = tabela;
         x_.ExcluiNoPortal(tabela, ctx_.CondicaoWhere,
                           std::string("DELETE FROM ") + tabela + " WHERE " + ctx_.CondicaoWhere);
+    }
 }
 
 }  // namespace kv

@@ -1,8 +1,24 @@
 #include "shell/agente.h"
 
+#include <chrono>
+#include <ctime>
+
 namespace kv {
 
 namespace {
+
+DataHora SegundosAntes(const DataHora& agora, long long segundos) {
+    std::tm t{};
+    t.tm_year = agora.Ano - 1900;
+    t.tm_mon = agora.Mes - 1;
+    t.tm_mday = agora.Dia;
+    t.tm_hour = agora.Hora;
+    t.tm_min = agora.Minuto;
+    t.tm_sec = agora.Segundo - static_cast<int>(segundos);
+    t.tm_isdst = -1;
+    std::mktime(&t);  // brings every field back into its range
+    return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
+}
 
 PainelExportacao Painel(Tkvfini& j) {
     return {j,          j.LbMensagem, j.LbIdent1, j.LbQuant1, j.LbNome1, j.LbIdent2,
@@ -35,6 +51,21 @@ Agente::Agente(Relogio& relogio, Mensagens& mensagens, std::string pastaPrograma
     Janela.Passos.Botoes["BtCancelar"] = [this] { Atualizacao.BtCancelarClick(); };
     Janela.Passos.PedeParada = [this] { Atualizacao.PedeParadaDaJanela(); };
     Janela.Passos.TiqueAtualizacao = [this] { Atualizacao.AcompanhaCancelamento(); };
+    // A call to a server that has lasted a while: "Cancelar" says what the run waits for.
+    Atualizacao.ConsultaEspera = [this, &relogio]() -> std::optional<EsperaAtualizacao> {
+        const std::pair<const Conexao*, const char*> conexoes[] = {
+            {&Conexoes.KvmNet.SGDBVardelN, "VardelN"}, {&Conexoes.Kvmdad.SGDBVardelD, "VardelD"}};
+        for (const auto& [conexao, banco] : conexoes) {
+            const auto desde = conexao->ChamadaDesde();
+            if (!desde) continue;
+            const auto segundos = std::chrono::duration_cast<std::chrono::seconds>(
+                                      std::chrono::steady_clock::now() - *desde)
+                                      .count();
+            if (segundos >= 2)
+                return EsperaAtualizacao{banco, SegundosAntes(relogio.Agora(), segundos)};
+        }
+        return std::nullopt;
+    };
     Janela.Passos.UltimaExecucao = [this] { Situacao.LeUltima(); };
     Janela.Passos.Checa_Nome_ArqNet = [this] { Conexoes.Checa_Nome_ArqNet(); };
     Janela.Passos.inicializa_EXPWEBFolhas = [this] { Atualizacao.inicializa_EXPWEBFolhas(); };
@@ -45,7 +76,9 @@ Agente::Agente(Relogio& relogio, Mensagens& mensagens, std::string pastaPrograma
     Atualizacao.Eventos.Observa(&Diario);
     Atualizacao.Eventos.Observa(&EventosSistema);
     Export.AoRecusar = [this](const Exportacao::FalhaRegistro& f) {
-        Atualizacao.Eventos.Recusa(f.Banco, f.Tabela, f.Condicao, f.Mensagem);
+        Atualizacao.Eventos.Recusa(
+            f.Banco, f.Tabela, f.Condicao,
+            f.Aguardando ? "aguardando outro programa: " + f.Mensagem : f.Mensagem);
     };
 }
 

@@ -266,6 +266,7 @@ AtualizacaoNet::Apuracao AtualizacaoNet::Trabalha() {
     conexoes_.FechaCursores();
 
     d.Recusas = exportacao_.Falhas.size();
+    for (const auto& f : exportacao_.Falhas) d.Aguardando += f.Aguardando ? 1 : 0;
     if (!exportacao_.Falhas.empty()) {
         d.PrimeiraRecusa = exportacao_.Falhas.front().Descricao();
     }
@@ -296,9 +297,14 @@ void AtualizacaoNet::Conclui(bool agendada, const Apuracao& apuracao) {
     // Nobody waits on a run nobody started: these messages of a scheduled run go to the
     // warning line, and the outcome is on the status line, the tray and in the journal.
     if (apuracao.Resultado == ResultadoAtualizacao::Recusas) {
-        Mensagem(agendada, std::to_string(apuracao.Recusas) +
-                               " registro(s) recusado(s) ficaram na fila#" +
-                               apuracao.PrimeiraRecusa);
+        // Rows another program's lock held are not refused: the next run takes them again.
+        const std::size_t recusados = apuracao.Recusas - apuracao.Aguardando;
+        std::string quantos;
+        if (recusados > 0) quantos = std::to_string(recusados) + " registro(s) recusado(s)";
+        if (apuracao.Aguardando > 0)
+            quantos += (quantos.empty() ? "" : " e ") + std::to_string(apuracao.Aguardando) +
+                       " registro(s) aguardando outro programa";
+        Mensagem(agendada, quantos + " ficaram na fila#" + apuracao.PrimeiraRecusa);
     }
     if (apuracao.Resultado == ResultadoAtualizacao::Erro)
         Mensagem(agendada, cp1252("A atualização foi interrompida por um erro#") + apuracao.Erro);

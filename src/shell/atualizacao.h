@@ -113,7 +113,8 @@ class AtualizacaoNet {
     struct Apuracao {
         ResultadoAtualizacao Resultado = ResultadoAtualizacao::Nenhum;
         std::string Erro;
-        std::size_t Recusas = 0;
+        std::size_t Recusas = 0;     // refused records and rows waiting on a lock together
+        std::size_t Aguardando = 0;  // of them: rows another program's lock held
         std::string PrimeiraRecusa;  // Exportacao::FalhaRegistro::Descricao
     };
     void Inicia();

@@ -93,7 +93,11 @@ std::string Resumo(const Agente& a, const std::string& status) {
     std::string r = status + " - " + std::to_string(a.Contexto.QtdeLidos) +
                     " Registros processados, " + std::to_string(a.Contexto.QtdeIncluidos) +
                     " Inc, " + std::to_string(a.Contexto.QtdeAlterados) + " Alt";
-    if (!a.Export.Falhas.empty()) r += ", " + std::to_string(a.Export.Falhas.size()) + " recusados";
+    std::size_t aguardando = 0;
+    for (const auto& f : a.Export.Falhas) aguardando += f.Aguardando ? 1 : 0;
+    if (a.Export.Falhas.size() > aguardando)
+        r += ", " + std::to_string(a.Export.Falhas.size() - aguardando) + " recusados";
+    if (aguardando > 0) r += ", " + std::to_string(aguardando) + " aguardando outro programa";
     return r;
 }
 std::string Resumo(const Agente& a) {

@@ -4,12 +4,14 @@
 // On the demo's data, with small groups so that a run has many of them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "db/Kvddad.h"
 #include "support/programa_teste.h"
 #include "support/texto.h"
 
@@ -217,6 +219,220 @@ TEST(CommitsDaExecucaoTest, ALostPortalConnectionRollsBackTheOpenGroup) {
     const Estado final = Repouso(*p);
     EXPECT_EQ(final.portal, referencia.portal);
     EXPECT_EQ(final.fila, referencia.fila);
+}
+
+// The portal's rows of one employee ("|0001|000001|"): what a row of the employee may change.
+Texto DoFuncionario(const ProgramaTeste& p, const std::string& chave) {
+    Texto r;
+    for (auto& l : teste::Retrato(p.Portal))
+        if (l.find(chave) != std::string::npos) r.push_back(std::move(l));
+    return r;
+}
+
+Texto FilaDoFuncionario(const ProgramaTeste& p, const std::string& codcad) {
+    return Linhas(p.Dados, "SELECT CODIG3 FROM KVWNET WHERE CODGRU = '5' AND CODIG2 = '" + codcad +
+                               "' ORDER BY CODIG3");
+}
+
+// The portal refuses one statement in the middle of a queue row's work: the row's earlier
+// statements are undone with it, the portal keeps the rows it held, the row stays queued and
+// the report names the table that refused.
+TEST(CommitsDaExecucaoTest, ARowRefusedHalfwayLeavesThePortalAsItWas) {
+    struct Caso {
+        const char* nome;
+        bool emRepouso;  // the portal already in step with the payroll
+        std::vector<std::string> dados;
+        const char* gatilho;  // on the portal
+        const char* codcad;
+        const char* tabela;
+        Texto fila;  // rows of the employee that must still be queued after the run
+    };
+    const Caso casos[] = {
+        {"a calculation's entries written again, the fourth one refused",
+         true,
+         {"UPDATE KVMFIN SET VALVER = 12900.00 WHERE CODEMP = '0001' AND CODCAD = '000001' AND "
+          "ANOMES = '2025-05' AND CODFOL = '01' AND SEQUEN = '0001'",
+          teste::InsertFila("5", "FUN", {"0001", "000001", "4010", "2025-05", "01"})},
+         "CREATE TRIGGER RECUSA FOR KVMFIN BEFORE INSERT AS BEGIN "
+         "IF (NEW.CODCAD = '000001' AND NEW.SEQUEN = '0004') THEN EXCEPTION RECUSADO; END",
+         "000001",
+         "KVMFIN",
+         {"4010"}},
+        {"a former employee's removal, refused at one table",
+         false,
+         {},
+         "CREATE TRIGGER RECUSA FOR KVCLOT BEFORE DELETE AS BEGIN "
+         "IF (OLD.CODCAD = '000009') THEN EXCEPTION RECUSADO; END",
+         "000009",
+         "KVCLOT",
+         {"3010", "4010"}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        auto p = Demonstracao();
+        if (c.emRepouso) Repouso(*p);
+        p->Dados.Executa(c.dados);
+        p->Portal.Executa(
+            {"INSERT INTO KVCLOT (CODEMP, CODCAD, ANOMES, CODFOL) VALUES ('0001', '000009', "
+             "'2025-05', '01')",
+             "CREATE EXCEPTION RECUSADO 'recusado'", c.gatilho});
+        const std::string chave = std::string("|0001|") + c.codcad + "|";
+        const Texto antes = DoFuncionario(*p, chave);
+        ASSERT_FALSE(antes.empty());
+
+        auto agente = p->NovoAgente();
+        agente->Atualizacao.Atualiza_NET();
+        EXPECT_EQ(agente->Atualizacao.Resultado(), ResultadoAtualizacao::Recusas);
+        EXPECT_EQ(DoFuncionario(*p, chave), antes);
+        const Texto fila = FilaDoFuncionario(*p, c.codcad);
+        for (const auto& linha : c.fila)
+            EXPECT_NE(std::find(fila.begin(), fila.end(), linha), fila.end()) << linha;
+        ASSERT_EQ(agente->Export.Falhas.size(), 1u);
+        const auto& falha = agente->Export.Falhas.front();
+        EXPECT_EQ(falha.Tabela, c.tabela);
+        EXPECT_EQ(falha.Banco, BancoPortal);
+        EXPECT_NE(falha.Condicao.find(c.codcad), std::string::npos) << falha.Condicao;
+    }
+}
+
+// An error that is not a refusal ends the run in the middle of a calculation's entries (here
+// thrown from the window, as a lost payroll connection would end it): the entries written so
+// far are not committed with the rows before them, and the next runs end where undisturbed
+// runs end.
+TEST(CommitsDaExecucaoTest, AnErrorHalfwayThroughARowCommitsOnlyWholeRows) {
+    const Estado& referencia = Referencia();
+    auto p = Demonstracao();
+    const Estado inicio = Le(*p);
+    auto agente = p->NovoAgente();
+    struct Interrompe : ObservadorJanela {
+        ExportContext* ctx = nullptr;
+        std::vector<std::string> calculos;
+        std::string interrompido;
+        void ControleAlterado(const EstadoControle& e) override {
+            if (e.Nome != "LbRegInc" || !interrompido.empty() || ctx->TabelaNet != "KVMFIN") return;
+            const std::string calculo = std::string(ctx->CodEmp) + "/" + std::string(ctx->CodCad) +
+                                        " " + std::string(ctx->Codigo4) + " " +
+                                        std::string(ctx->Codigo5);
+            if (std::find(calculos.begin(), calculos.end(), calculo) == calculos.end()) {
+                calculos.push_back(calculo);
+                return;
+            }
+            interrompido = calculo;  // its second entry is written
+            throw Queda{};
+        }
+    } interrompe;
+    interrompe.ctx = &agente->Export.ctx;
+    agente->Janela.Observa(&interrompe);
+    agente->Atualizacao.Atualiza_NET();
+    agente->Janela.DeixaDeObservar(&interrompe);
+    ASSERT_FALSE(interrompe.interrompido.empty());
+    EXPECT_EQ(agente->Atualizacao.Resultado(), ResultadoAtualizacao::Erro);
+    // The calculation in hand has no entry on the portal (the demo's portal had none).
+    const ExportContext& ctx = agente->Export.ctx;
+    EXPECT_EQ(
+        Linhas(p->Portal, "SELECT SEQUEN FROM KVMFIN WHERE CODEMP = '" + std::string(ctx.CodEmp) +
+                              "' AND CODCAD = '" + std::string(ctx.CodCad) + "' AND ANOMES = '" +
+                              std::string(ctx.Codigo4) + "' AND CODFOL = '" +
+                              std::string(ctx.Codigo5) + "'"),
+        Texto{})
+        << interrompe.interrompido;
+    // Whole rows before it were committed.
+    EXPECT_NE(Le(*p).fila, inicio.fila);
+
+    const Estado final = Repouso(*p);
+    EXPECT_EQ(final.portal, referencia.portal);
+    EXPECT_EQ(final.fila, referencia.fila);
+}
+
+// Another program holds a lock the run needs (an uncommitted change of the former employee's
+// portal row). The run never waits while its open group holds locks: the group is committed
+// first (another program can then change what the run wrote at once, without waiting), the
+// row is tried once more waiting LockTimeout, then undone, kept queued and reported as
+// waiting for another program. WaitOnLocks=False tries once, without waiting. Once the lock is
+// gone, the next run takes the row.
+TEST(CommitsDaExecucaoTest, ALockHeldByAnotherProgramKeepsTheRowForTheNextRun) {
+    struct Caso {
+        const char* nome;
+        const char* espera;  // the portal's WaitOnLocks
+        bool confirmaAntes;  // the open group committed before the row is tried again
+    };
+    const Caso casos[] = {
+        {"waiting a bounded time", "True", true},
+        {"not waiting", "False", false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        auto p = Demonstracao();
+        Repouso(*p);
+        // The run will change 0001/000001's record, then remove 0001/000009 again.
+        p->Dados.Executa(
+            {"UPDATE KVCCAD SET NOMFUN = 'OUTRO NOME' WHERE CODEMP = '0001' AND "
+             "CODCAD = '000001'",
+             teste::InsertFila("5", "FUN", {"0001", "000001", "3010", "2025-05", "01"}),
+             teste::InsertFila("5", "FUN", {"0001", "000009", "3010", "2025-05", "01"})});
+        p->Portal.Executa(
+            {"INSERT INTO KVCCAD (CODEMP, CODCAD, NOMFUN) VALUES ('0001', "
+             "'000009', 'JOSE')"});
+        std::string ini = p->Portal.TextoArquivoParametros();
+        ini.replace(ini.find("WaitOnLocks=True"), 16, std::string("WaitOnLocks=") + c.espera);
+        teste::EscreveArquivo(p->Pasta() / "VardelN.INI", ini + "LockTimeout=1\r\n");
+
+        Conexao outro = p->Portal.Conecta();
+        outro.IniciaTransacaoUnica();
+        outro.Executar(
+            "UPDATE KVCCAD SET NOMFUN = NOMFUN WHERE CODEMP = '0001' AND CODCAD = "
+            "'000009'");
+
+        auto agente = p->NovoAgente();
+        CommitsEmGrupo& commits = agente->Export.Commits;
+        commits.Limites = {100000, 1h};
+        bool confirmouAntes = false;
+        std::string semEsperar;  // what a third program's change of 000001 met then
+        commits.Observador = [&](MomentoCommit m) {
+            if (m != MomentoCommit::EntreOsCommits || agente->Export.ctx.CodCad != "000009" ||
+                !agente->Export.Falhas.empty())
+                return;
+            confirmouAntes = true;
+            auto terceiro = p->Portal.Parametros();
+            terceiro.Define(param::WaitOnLocks, "False");
+            Conexao t(terceiro);
+            t.Abrir();
+            t.IniciaTransacaoUnica();
+            try {
+                t.Executar(
+                    "UPDATE KVCCAD SET NOMFUN = 'TERCEIRO' WHERE CODEMP = '0001' AND "
+                    "CODCAD = '000001'");
+                semEsperar = "ok";
+            } catch (const ErroBanco& e) {
+                semEsperar = e.what();
+            }
+            t.DesfazTransacao();
+        };
+        agente->Atualizacao.Atualiza_NET();
+        EXPECT_EQ(agente->Atualizacao.Resultado(), ResultadoAtualizacao::Recusas);
+        EXPECT_EQ(confirmouAntes, c.confirmaAntes);
+        if (c.confirmaAntes) {
+            EXPECT_EQ(semEsperar, "ok");
+        }
+        ASSERT_EQ(agente->Export.Falhas.size(), 1u);
+        const auto& falha = agente->Export.Falhas.front();
+        EXPECT_TRUE(falha.Aguardando);
+        EXPECT_EQ(falha.Tabela, "KVCCAD");
+        EXPECT_TRUE(falha.Descricao().starts_with("Aguardando outro programa no portal"))
+            << falha.Descricao();
+        EXPECT_EQ(Linhas(p->Portal,
+                         "SELECT NOMFUN FROM KVCCAD WHERE CODEMP = '0001' AND CODCAD "
+                         "IN ('000001', '000009') ORDER BY CODCAD"),
+                  (Texto{"OUTRO NOME", "JOSE"}));
+        EXPECT_EQ(FilaDoFuncionario(*p, "000009"), Texto{"3010"});
+
+        outro.ConfirmaTransacao();
+        outro.Fechar();
+        auto seguinte = p->NovoAgente();
+        seguinte->Atualizacao.Atualiza_NET();
+        EXPECT_EQ(seguinte->Atualizacao.Resultado(), ResultadoAtualizacao::OK);
+        EXPECT_EQ(DoFuncionario(*p, "|0001|000009|"), Texto{});
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fb/conexao.h"
@@ -80,6 +81,11 @@ TEST_F(CommitsEmGrupoTest, AGroupPointCommitsOnceTheGroupIsBigOrOldEnough) {
         LimitesGrupo limites;
         int linhasAntes;  // rows handled before the group point
         bool confirma;
+        // The portal's first write is this old before the payroll's first write.
+        std::chrono::milliseconds portalMaisVelho{0};
+        // A group of one row is committed first, its portal commit made slow: the group
+        // point's time bound is then half what that commit took.
+        bool commitLentoAntes = false;
     };
     const Caso casos[] = {
         {"below the statement bound", {5, 1h}, 2, false},  // 4 statements
@@ -87,23 +93,63 @@ TEST_F(CommitsEmGrupoTest, AGroupPointCommitsOnceTheGroupIsBigOrOldEnough) {
         {"portal and payroll statements count together", {3, 1h}, 2, true},
         {"the time bound passed", {1000, 0ms}, 1, true},
         {"nothing pending", {1, 0ms}, 0, false},
+        {"the older of the two databases' first writes ages the group",
+         {1000, 300ms},
+         1,
+         true,
+         300ms},
+        {"the commit the group is expected to take counts", {1000, 1h}, 1, true, 0ms, true},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         folha.Executa(
             {"DELETE FROM FILA", "INSERT INTO FILA VALUES (1)", "INSERT INTO FILA VALUES (2)"});
         portal.Executa({"DELETE FROM T"});
+        if (c.commitLentoAntes) {
+            // Only the run's connection commits slowly: it opens after the trigger exists and
+            // marks its session.
+            portal.ExecutaScript(
+                "SET TERM ^ ;\n"
+                "CREATE TRIGGER COMMIT_LENTO ON TRANSACTION COMMIT AS DECLARE I INTEGER = 0; "
+                "BEGIN IF (RDB$GET_CONTEXT('USER_SESSION', 'LENTO') = '1') THEN "
+                "WHILE (I < 3000000) DO I = I + 1; END^\nSET TERM ; ^\n");
+            p = portal.Conecta();
+            p.Selecionar("SELECT RDB$SET_CONTEXT('USER_SESSION', 'LENTO', '1') FROM RDB$DATABASE");
+        }
         fila = f.Selecionar("SELECT * FROM FILA ORDER BY A");
         CommitsEmGrupo commits(p, f);
         commits.Limites = c.limites;
         commits.Inicia();
-        for (int i = 0; i < c.linhasAntes; ++i) Linha();
+        int antes = 0;  // rows committed before
+        if (c.commitLentoAntes) {
+            Linha();
+            commits.Confirma();
+            antes = 1;
+            ASSERT_GE(commits.MaiorCommit(), 20ms);
+            commits.Limites.tempo = commits.MaiorCommit() / 2;
+        }
+        for (int i = 0; i < c.linhasAntes; ++i) {
+            if (c.portalMaisVelho > 0ms) {
+                p.Executar("INSERT INTO T VALUES (" + fila.Campo("A") + ")");
+                const auto desde = *p.PendentesDesde();
+                while (std::chrono::steady_clock::now() - desde < c.portalMaisVelho)
+                    std::this_thread::sleep_for(c.portalMaisVelho / 10);
+                fila.Delete();
+            } else {
+                Linha();
+            }
+        }
         commits.PontoDeGrupo();
-        EXPECT_EQ(Portal().size(), c.confirma ? static_cast<std::size_t>(c.linhasAntes) : 0u);
-        EXPECT_EQ(commits.Grupos(), c.confirma ? 1u : 0u);
+        EXPECT_EQ(Portal().size(),
+                  static_cast<std::size_t>(antes + (c.confirma ? c.linhasAntes : 0)));
+        EXPECT_EQ(commits.Grupos(), static_cast<std::size_t>(antes + (c.confirma ? 1 : 0)));
         commits.Termina();
-        EXPECT_EQ(Portal().size(), static_cast<std::size_t>(c.linhasAntes));
-        EXPECT_EQ(Fila().size(), 2u - c.linhasAntes);
+        EXPECT_EQ(Portal().size(), static_cast<std::size_t>(antes + c.linhasAntes));
+        EXPECT_EQ(Fila().size(), 2u - antes - c.linhasAntes);
+        if (c.commitLentoAntes) {
+            p = portal.Conecta();
+            portal.Executa({"DROP TRIGGER COMMIT_LENTO"});
+        }
     }
 }
 

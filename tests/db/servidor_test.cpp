@@ -4,13 +4,18 @@
 // without the password.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <thread>
 
 #include "shell/conexoes.h"
 #include "shell/kvuini.h"
 #include "support/banco_teste.h"
+#include "support/servidor_retido.h"
 #include "support/texto.h"
 
 namespace kv {
@@ -108,6 +113,72 @@ TEST_F(ServidorTest, WrongPasswordAndServerDownGiveAYellowLightWithoutThePasswor
         EXPECT_FALSE(r.dica.empty()) << c.nome;
         EXPECT_EQ(r.dica.find(c.senha), std::string::npos) << c.nome;
         EXPECT_EQ(r.dica.find(senha_), std::string::npos) << c.nome;
+    }
+}
+
+// A server that accepts and then gives no answer (frozen, or a connection dropped on the way
+// without a word): the open, or the call in progress, ends with an error after the
+// connection's ServerTimeout instead of waiting for ever, and the error names the database.
+TEST_F(ServidorTest, AServerThatStopsAnsweringEndsTheCallAfterItsTimeout) {
+    const int porta = std::stoi(servidor_.substr(servidor_.find('/') + 1));
+    struct Caso {
+        const char* nome;
+        bool abre;  // the open is answered, then the server goes silent
+    };
+    for (const Caso c : {Caso{"the open", false}, Caso{"a statement", true}}) {
+        SCOPED_TRACE(c.nome);
+        teste::ServidorRetido retido(porta);
+        if (c.abre) retido.Libera();
+        ParametrosConexao p;
+        const std::string banco = "127.0.0.1/" + std::to_string(retido.Porta()) + ":" +
+                                  prefixo_.substr(prefixo_.find(':') + 1) + arquivo_;
+        p.Define(param::Database, banco);
+        p.Define(param::UserName, "SYSDBA");
+        p.Define(param::Password, senha_);
+        p.Define(param::SQLDialect, "3");
+        p.Define(param::ServerCharSet, "WIN1252");
+        p.Define(param::ServerTimeout, "2");
+        Conexao con(p);
+        if (!c.abre) {
+            EXPECT_THROW(con.Abrir(), ErroBanco);
+            continue;
+        }
+        con.Abrir();
+        con.IniciaTransacaoUnica();
+        con.Executar("INSERT INTO KVTBCO (CODBAN, DESCRI) VALUES ('001', 'UM')");
+        retido.Congela();
+        // The call waits on another thread; meanwhile the connection tells since when.
+        std::atomic<bool> terminou = false;
+        std::string erro;
+        bool perdida = false;
+        std::thread chamada([&] {
+            try {
+                con.Executar("INSERT INTO KVTBCO (CODBAN, DESCRI) VALUES ('002', 'DOIS')");
+                con.ConfirmaTransacao();
+                erro = "the server answered";
+            } catch (const ErroBanco& e) {
+                erro = e.what();
+                perdida = e.ConexaoPerdida();
+            }
+            terminou = true;
+        });
+        std::optional<std::chrono::steady_clock::time_point> desde;
+        while (!terminou && !desde) {
+            desde = con.ChamadaDesde();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        chamada.join();
+        EXPECT_TRUE(desde.has_value());
+        EXPECT_FALSE(con.ChamadaDesde().has_value());
+        EXPECT_TRUE(perdida) << erro;
+        EXPECT_NE(erro.find("Sem resposta do servidor em 2 s (" + banco), std::string::npos)
+            << erro;
+        con.Fechar();
+        // Nothing of the open transaction was committed.
+        Conexao direto(p);
+        direto.Parametros().Define(param::Database, prefixo_ + arquivo_);
+        direto.Abrir();
+        EXPECT_TRUE(direto.Selecionar("SELECT * FROM KVTBCO").Vazio());
     }
 }
 

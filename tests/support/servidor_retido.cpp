@@ -55,6 +55,11 @@ void ServidorRetido::Libera() {
     cv_.notify_all();
 }
 
+void ServidorRetido::Congela() {
+    std::lock_guard l(m_);
+    congelado_ = true;
+}
+
 void ServidorRetido::Aceita() {
     while (true) {
         {
@@ -91,9 +96,15 @@ void ServidorRetido::Liga(int cliente) {
         char buf[65536];
         bool aberto = true;
         while (aberto) {
+            bool congelado = false;
             {
                 std::lock_guard l(m_);
                 if (fim_) break;
+                congelado = congelado_;
+            }
+            if (congelado) {
+                ::poll(nullptr, 0, 50);
+                continue;
             }
             if (::poll(p, 2, 50) <= 0) continue;
             for (int i = 0; i < 2 && aberto; ++i) {

@@ -24,6 +24,9 @@ class ServidorRetido {
     // The connections taken so far.
     int Aceitas();
     void Libera();
+    // From now on the connections passed on get no byte more either way, and stay open: a
+    // server that stopped answering, a connection a router dropped without a word.
+    void Congela();
 
   private:
     void Aceita();
@@ -38,6 +41,7 @@ class ServidorRetido {
     std::condition_variable cv_;
     int aceitas_ = 0;
     bool liberado_ = false;
+    bool congelado_ = false;
     bool fim_ = false;
 };
 
