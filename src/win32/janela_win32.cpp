@@ -889,7 +889,7 @@ void JanelaWin32::MontaHistorico() {
                   WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, Ox,
                   Oy + 20, 600, 160, p);
     SendMessageW(lista_, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
-    const int larguras[] = {120, 60, 130, 80, 40, 40, 70, 60};
+    const int larguras[] = {142, 62, 124, 64, 34, 34, 62, 62};
     int i = 0;
     for (const std::string& t : TitulosHistorico()) {
         std::wstring w = Largo(t);
@@ -1308,6 +1308,21 @@ LRESULT JanelaWin32::Trata(UINT m, WPARAM w, LPARAM l) {
                 MostraPagina(i);
             } else if (n->hwndFrom == lista_ && n->code == LVN_ITEMCHANGED) {
                 MostraDetalhes();
+            } else if (n->hwndFrom == lista_ && n->code == NM_CUSTOMDRAW) {
+                // The outcome in the colour of the status line.
+                auto* d = reinterpret_cast<NMLVCUSTOMDRAW*>(l);
+                if (d->nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
+                if (d->nmcd.dwDrawStage == CDDS_ITEMPREPAINT) return CDRF_NOTIFYSUBITEMDRAW;
+                if (d->nmcd.dwDrawStage == (CDDS_ITEMPREPAINT | CDDS_SUBITEM)) {
+                    const auto i = static_cast<std::size_t>(d->nmcd.dwItemSpec);
+                    d->clrText =
+                        static_cast<std::size_t>(d->iSubItem) == ColunaHistorico::Resultado &&
+                                i < execucoes_.size()
+                            ? Rgb(CorExecucao(execucoes_[i]))
+                            : GetSysColor(COLOR_WINDOWTEXT);
+                    return CDRF_NEWFONT;
+                }
+                return CDRF_DODEFAULT;
             }
             return 0;
         }
