@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The window of the Windows build under Wine, driven like an operator with xdotool on an X
 # display (run by scripts/windows-test.sh inside xvfb-run): opens it on a program folder whose
-# databases cannot be opened, goes through every page, types into a time field (a letter is
-# refused, Tab moves on) and saves, presses "Atualizar" and answers "Sim", sees the run end
-# as a portal that could not be opened, hides the window through "Minimizar" and shows it
+# databases cannot be opened, goes through every page, types into the time fields (a letter
+# is refused, Tab and Enter move on) and saves, presses "Atualizar" and answers "Sim", sees the
+# run end as a portal that could not be opened, hides the window through "Minimizar" and shows it
 # again from the notification-area icon, then leaves through "Saída".
 # Environment: WINE, WINEPREFIX, BUILD (the build folder), JANELA (an empty program folder);
 # CAPTURAS, when set, a folder for the pictures taken on the way.
@@ -77,12 +77,15 @@ xdotool key Tab
 xdotool type --delay 100 '0a8:00'
 xdotool key Tab
 xdotool type --delay 100 '17:00'
+# Enter moves on like Tab.
+xdotool key Return
+xdotool type --delay 100 '01:00'
 xdotool key Tab
 sleep 0.5
 foto janela-horarios
 clica 320 440  # "Salvar configurações"
-ate "grep -q 'SEG=NAO das 08:00 as 17:00 ' '$JANELA/KvNETw8.ini'" ||
-    { falha "the time fields: no 'SEG=NAO das 08:00 as 17:00' saved"; cat "$JANELA/KvNETw8.ini"; }
+ate "grep -q 'SEG=NAO das 08:00 as 17:00 a cada 01:00 hrs' '$JANELA/KvNETw8.ini'" ||
+    { falha "the time fields: no 'SEG=NAO das 08:00 as 17:00 a cada 01:00 hrs' saved"; cat "$JANELA/KvNETw8.ini"; }
 responde salvar
 
 # "Atualizar", "Sim": the run cannot open the payroll database and ends as such.
