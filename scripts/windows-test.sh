@@ -2,18 +2,20 @@
 # The Windows build, checked under Wine: cross-builds it (scripts/windows-build.sh), runs the
 # unit tests (no database) and the console program: --version, --help, --history and --status
 # on a journal, and --run, --service and --status --queue on a program folder whose databases
-# cannot be opened; then the installer's silent install (with the Windows service) and
-# uninstall, and the service started by Wine's service manager. No Firebird client for Windows
+# cannot be opened; the window on such a folder, driven on a virtual display
+# (scripts/windows-window-test.sh); then the installer's silent install (with the Windows
+# service) and uninstall, and the service started by Wine's service manager. No Firebird client for Windows
 # can be had on these machines, so the database tests run on Linux only.
 # Installs Wine when it is missing; its prefix is made in a temporary folder and removed at
-# the end, quiet and without a display.
-#   scripts/windows-test.sh       build folder build-win (BUILD_DIR names another)
+# the end, quiet and without a display but for the window's part.
+#   scripts/windows-test.sh       build folder build-win (BUILD_DIR names another);
+#                                 KV_CAPTURAS=DIR keeps the window's pictures in DIR
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 BUILD=${BUILD_DIR:-build-win}
 inicio=$SECONDS
-bash scripts/install-deps.sh g++-mingw-w64-x86-64-posix wine64 nsis
+bash scripts/install-deps.sh g++-mingw-w64-x86-64-posix wine64 nsis xdotool imagemagick
 instalado=$SECONDS
 BUILD_DIR=$BUILD bash scripts/windows-build.sh >/dev/null
 compilado=$SECONDS
@@ -63,7 +65,7 @@ espera 0 saida.txt "kvnetw8 $versao" "--version"
 
 roda --help
 espera 0 saida.txt "kvnetw8 --run [MODO] [--folder PASTA]" "--help"
-espera 0 saida.txt "Esta versão foi compilada sem a janela" "--help without the window"
+grep -qF "compilada sem a janela" "$PASTA/saida.txt" && falha "--help: the build has a window"
 espera 0 saida.txt "até receber Ctrl+C ou Ctrl+Break" "--help on stopping"
 espera 0 saida.txt "kvnetw8 --install-service [MODO] [--folder PASTA]" "--help on the service"
 
@@ -111,6 +113,18 @@ espera 2 saida.txt "última atualização 15/03/2024 10:00:00: Atualização int
 roda --status --queue --folder "$pasta_windows"
 espera 3 saida.txt "não foi possível contar a fila: Biblioteca cliente do Firebird não carregada" \
     "--status --queue without a Firebird client"
+
+echo "== the window under Wine on a virtual display"
+# Its processes see the display: the prefix's own (started without one) end first.
+/usr/lib/wine/wineserver64 -w
+mkdir "$PASTA/Janela"
+janela_inicio=$SECONDS
+if [ -n "${KV_CAPTURAS:-}" ]; then mkdir -p "$KV_CAPTURAS"; fi
+WINE=$WINE BUILD=$BUILD JANELA="$PASTA/Janela" CAPTURAS=${KV_CAPTURAS:-} \
+    xvfb-run -a -s "-screen 0 1024x768x24" bash scripts/windows-window-test.sh ||
+    falha "the window (scripts/windows-window-test.sh)"
+/usr/lib/wine/wineserver64 -k 2>/dev/null || true
+echo "window: $((SECONDS - janela_inicio)) s"
 
 echo "== the installer and the Windows service under Wine"
 # Wine's registry (printed in the console's code page, 850) and files, as the installer left them.

@@ -20,6 +20,8 @@
 #include "gui/dialogos.h"
 #include "gui/executor_qt.h"
 #include "gui/janela_principal.h"
+#elif defined(KV_WITH_WIN32)
+#include "win32/janela_win32.h"
 #endif
 #include "mappings/passagem_completa.h"
 #include "shell/agente.h"
@@ -110,7 +112,7 @@ enum class Modo {
     Versao
 };
 
-#ifndef KV_WITH_GUI
+#if !defined(KV_WITH_GUI) && !defined(KV_WITH_WIN32)
 constexpr const char* SemJanela =
     "\nEsta versão foi compilada sem a janela (sem o Qt): use --run, --verify, --resync,\n"
     "--service, --history ou --status.\n";
@@ -577,6 +579,9 @@ int Prossegue(const LinhaComando& linha, [[maybe_unused]] int argc, char** argv,
         conclusao.exec();
     }
     return codigo;
+#elif defined(KV_WITH_WIN32)
+    kv::plataforma::SoltaConsolePropria();
+    return kv::ExecutaJanelaWin32(pasta, linha.argumento);
 #else
     return ErroUso("esta versão foi compilada sem a janela");
 #endif

@@ -455,6 +455,82 @@ std::string LinhaListaHistorico(const ExecucaoRegistrada& e) {
     return r;
 }
 
+namespace {
+
+// The counts of a run that never wrote its end are not known; one that never started has none.
+bool TemContagem(const ExecucaoRegistrada& e) {
+    return e.desfecho != Desfecho::EmAndamento && e.desfecho != Desfecho::Interrompida &&
+           e.desfecho != Desfecho::PastaOcupada;
+}
+
+}  // namespace
+
+std::array<std::string, ColunasHistorico> ColunasListaHistorico(const ExecucaoRegistrada& e) {
+    std::array<std::string, ColunasHistorico> c;
+    c[ColunaHistorico::Data] = e.Inicio.DataCurta() + " " + e.Inicio.HoraCompleta();
+    c[ColunaHistorico::Origem] = TextoGatilho(e.gatilho);
+    c[ColunaHistorico::Resultado] = TextoDesfecho(e.desfecho);
+    if (TemContagem(e)) {
+        // A cancelled run handled part of what it selected.
+        c[ColunaHistorico::Registros] =
+            e.desfecho == Desfecho::Cancelada && e.Tratados >= 0
+                ? std::to_string(e.Tratados) + " de " + std::to_string(e.Lidos)
+                : std::to_string(e.Lidos);
+        c[ColunaHistorico::Inc] = std::to_string(e.Incluidos);
+        c[ColunaHistorico::Alt] = std::to_string(e.Alterados);
+        c[ColunaHistorico::Recusados] = std::to_string(e.Recusados);
+        c[ColunaHistorico::Duracao] = TextoDuracao(e.Duracao);
+    }
+    return c;
+}
+
+const std::array<std::string, ColunasHistorico>& TitulosHistorico() {
+    static const std::array<std::string, ColunasHistorico> titulos{
+        "Data", "Origem", "Resultado", "Registros", "Inc", "Alt", "Recusados", cp1252("Duração")};
+    return titulos;
+}
+
+std::string DetalhesExecucao(const ExecucaoRegistrada& e) {
+    std::string texto = cp1252("Atualização de ") + e.Inicio.DataCurta() + " " +
+                        e.Inicio.HoraCompleta() + " (" + TextoGatilho(e.gatilho);
+    if (!e.Modo.empty()) texto += ", modo " + e.Modo;
+    texto += ")\n" + ResumoExecucao(e) + "\n";
+    if (e.desfecho == Desfecho::Cancelada)
+        texto += cp1252(
+            "Cancelada antes do fim: os registros não tratados ficaram na fila para a próxima "
+            "atualização.\n");
+    if (e.desfecho == Desfecho::PastaOcupada)
+        texto += cp1252(
+            "Não iniciada: outra atualização desta pasta estava em andamento (a janela ou o "
+            "--service); a próxima atualização programada tenta de novo.\n");
+    if (e.desfecho == Desfecho::CanceladaAntes)
+        texto += cp1252(
+            "Parada pedida antes da exportação: nada foi exportado e a fila espera a "
+            "próxima atualização.\n");
+    if (e.desfecho == Desfecho::Interrompida)
+        texto += cp1252(
+            "O programa parou antes do fim da atualização (encerrado à força ou "
+            "falta de energia); as linhas não tratadas continuam na fila.\n");
+    if (!e.LinhasPorGrupo.empty()) {
+        texto += "Registros por grupo:";
+        for (const auto& [grupo, linhas] : e.LinhasPorGrupo)
+            texto += " " + grupo + ": " + std::to_string(linhas) + ";";
+        texto.back() = '\n';
+    }
+    texto += "\n";
+    if (e.Falhas.empty()) {
+        texto += "Nenhuma falha registrada.";
+    } else {
+        for (const auto& f : e.Falhas) texto += TextoOcorrencia(f) + "\n";
+    }
+    // Messages of a run nobody started by hand, which no dialog showed.
+    if (!e.Avisos.empty()) {
+        texto += "\n\nMensagens:\n";
+        for (const auto& a : e.Avisos) texto += a + "\n";
+    }
+    return texto;
+}
+
 void MostraHistorico(const std::string& pastaPrograma, std::size_t maximo, std::FILE* saida,
                      std::FILE* erros) {
     const auto execucoes = LeHistorico(pastaPrograma, maximo);

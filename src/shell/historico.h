@@ -16,6 +16,7 @@
 // an outcome it does not know is read as a failure.
 #pragma once
 
+#include <array>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -157,6 +158,18 @@ std::string TextoDuracao(long segundos);
 std::string TextoOcorrencia(const OcorrenciaExecucao& o);
 // One line of `--history`.
 std::string LinhaListaHistorico(const ExecucaoRegistrada& e);
+// The columns of a run in the "Histórico" list: date, origin, outcome, records, Inc, Alt,
+// refused, duration; the counts empty for a run that never wrote them.
+struct ColunaHistorico {
+    enum : std::size_t { Data, Origem, Resultado, Registros, Inc, Alt, Recusados, Duracao };
+};
+inline constexpr std::size_t ColunasHistorico = 8;
+std::array<std::string, ColunasHistorico> ColunasListaHistorico(const ExecucaoRegistrada& e);
+// The titles of those columns.
+const std::array<std::string, ColunasHistorico>& TitulosHistorico();
+// What the "Histórico" page shows of the selected run: what it was, its outcome, its failures
+// and the messages no dialog showed.
+std::string DetalhesExecucao(const ExecucaoRegistrada& e);
 
 // `kvnetw8 --history`: the last `maximo` runs on `saida`, newest last, in UTF-8.
 // Nothing on `saida` and one line on `erros` when the journal holds no run.

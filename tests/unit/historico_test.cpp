@@ -227,6 +227,45 @@ TEST(HistoricoTextos, OneListLinePerRun) {
     EXPECT_EQ(utf8(LinhaListaHistorico(e)), "10/06/2025 14:05:09  --run        Interrompida");
 }
 
+// The "Histórico" list of both windows: the counts only where the run wrote them, a
+// cancelled run's part of what it selected.
+TEST(HistoricoTextos, ListColumnsPerRun) {
+    struct Caso {
+        Desfecho desfecho;
+        int tratados;
+        std::array<const char*, ColunasHistorico> colunas;
+    };
+    const Caso casos[] = {
+        {Desfecho::OK, -1, {"10/06/2025 14:05:09", "--run", "OK", "12", "3", "4", "1", "00:01:05"}},
+        {Desfecho::Cancelada,
+         5,
+         {"10/06/2025 14:05:09", "--run", "Cancelada (parcial)", "5 de 12", "3", "4", "1",
+          "00:01:05"}},
+        {Desfecho::Interrompida,
+         -1,
+         {"10/06/2025 14:05:09", "--run", "Interrompida", "", "", "", "", ""}},
+        {Desfecho::PastaOcupada,
+         -1,
+         {"10/06/2025 14:05:09", "--run", "Não iniciada", "", "", "", "", ""}},
+    };
+    for (const auto& c : casos) {
+        ExecucaoRegistrada e;
+        e.Inicio = DataHora{2025, 6, 10, 14, 5, 9};
+        e.gatilho = Gatilho::Run;
+        e.desfecho = c.desfecho;
+        e.Lidos = 12;
+        e.Tratados = c.tratados;
+        e.Incluidos = 3;
+        e.Alterados = 4;
+        e.Recusados = 1;
+        e.Duracao = 65;
+        const auto colunas = ColunasListaHistorico(e);
+        for (std::size_t i = 0; i < ColunasHistorico; ++i)
+            EXPECT_EQ(utf8(colunas[i]), c.colunas[i]) << c.colunas[2] << ", coluna " << i;
+        EXPECT_NE(DetalhesExecucao(e).find(ResumoExecucao(e)), std::string::npos);
+    }
+}
+
 // The writer fed by the events of runs, with no database behind them.
 class DiarioTest : public ::testing::Test {
   protected:
