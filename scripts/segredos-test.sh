@@ -7,9 +7,9 @@
 #       after the test suite: the passwords of the tests (and KV_TEST_SERVER_PASSWORD, the test
 #       server's) in BUILD_DIR/Testing, in TEST_TMPDIR (the tests' temporary folder: with
 #       KV_TEST_KEEP_FOLDERS=1 every test's folder, the agent's output there included), in
-#       KV_TEST_SERVER_DIR and in the captured output files. The connection parameter files and
-#       secrets files the tests give the agent hold passwords by design and are left out (the
-#       agent writes neither).
+#       KV_TEST_SERVER_DIR and in the captured output files. The connection parameter files,
+#       secrets files and script files the tests give the agent hold passwords by design and are
+#       left out (the agent writes none of them; it only renames a script that has run).
 #   scripts/segredos-test.sh demo AGENT
 #       the demo's program folder (the run journal included) and two runs with the password
 #       variables set to known values, a run whose secrets file is readable by others, runs of the
@@ -32,7 +32,7 @@ SENHAS_TESTES=(Segredo-Teste-913 Remota7 Local5821 senha-do-portal Senha-Trocada
 
 achados=0
 # varre PATTERN_FILE PATH...: every regular file under the paths, binary ones too. With
-# SEM_CONFIGURACAO=1 the connection parameter files and secrets files are left out.
+# SEM_CONFIGURACAO=1 the connection parameter, secrets and script files are left out.
 varre() {
     local padroes=$1 arquivo linhas modo nome
     shift
@@ -40,7 +40,9 @@ varre() {
         grep -qaiF -f "$padroes" -- "$arquivo" 2>/dev/null || continue
         nome=$(basename "$arquivo")
         if [ "${SEM_CONFIGURACAO:-}" = 1 ]; then
-            case $nome in VardelD.INI | VardelP.INI | VardelN.INI | KvNETw8-segredos.ini) continue ;; esac
+            # The script file is the operator's: an ALTER USER in it holds its password, and the
+            # agent only renames it (VardelN.OLD, owner-only) once it has run.
+            case $nome in VardelD.INI | VardelP.INI | VardelN.INI | KvNETw8-segredos.ini | VardelN.SQL | VardelN.OLD) continue ;; esac
         fi
         if [ "$nome" = KvNETw8-segredos.ini ]; then
             modo=$(stat -c %a "$arquivo")
