@@ -176,8 +176,10 @@ std::string ComoRestringirAoDono(const std::string& /*arquivo*/) {
 }
 
 std::FILE* AbreSoDoDono(const std::filesystem::path& arquivo, bool estrito) {
-    const int fd =
-        ::open(arquivo.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // Non-blocking for the open only: a FIFO put in the file's place would otherwise hold the
+    // open (and the run) until someone reads it; it is refused below like any non-regular file.
+    const int fd = ::open(
+        arquivo.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0) return nullptr;
     const auto recusa = [fd](int erro) -> std::FILE* {
         ::close(fd);
@@ -187,6 +189,7 @@ std::FILE* AbreSoDoDono(const std::filesystem::path& arquivo, bool estrito) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) return recusa(errno);
     if (!S_ISREG(st.st_mode)) return recusa(EINVAL);
+    if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) return recusa(errno);
     if ((st.st_mode & 077) != 0) {
         if (estrito) return recusa(EACCES);
         if (st.st_uid == ::geteuid()) ::fchmod(fd, st.st_mode & 0700);

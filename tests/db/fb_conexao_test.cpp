@@ -633,6 +633,8 @@ TEST(Conexao, RastroRecusaLinkEArquivoQueOutrosLeem) {
         {"link to a file", [&](const fs::path& a) { fs::create_symlink(alvo, a); }, false},
         {"dangling link", [](const fs::path& a) { fs::create_symlink("/tmp/kv-nao-existe", a); },
          false},
+        // Nobody reads it: opening it for writing must not wait for a reader.
+        {"named pipe", [](const fs::path& a) { ASSERT_EQ(::mkfifo(a.c_str(), 0600), 0); }, false},
     };
     Conexao c = banco.Conecta();
     int n = 0;
