@@ -495,22 +495,27 @@ std::string DetalhesExecucao(const ExecucaoRegistrada& e) {
                         e.Inicio.HoraCompleta() + " (" + TextoGatilho(e.gatilho);
     if (!e.Modo.empty()) texto += ", modo " + e.Modo;
     texto += ")\n" + ResumoExecucao(e) + "\n";
-    if (e.desfecho == Desfecho::Cancelada)
-        texto += cp1252(
-            "Cancelada antes do fim: os registros não tratados ficaram na fila para a próxima "
-            "atualização.\n");
-    if (e.desfecho == Desfecho::PastaOcupada)
-        texto += cp1252(
-            "Não iniciada: outra atualização desta pasta estava em andamento (a janela ou o "
-            "--service); a próxima atualização programada tenta de novo.\n");
-    if (e.desfecho == Desfecho::CanceladaAntes)
-        texto += cp1252(
-            "Parada pedida antes da exportação: nada foi exportado e a fila espera a "
-            "próxima atualização.\n");
-    if (e.desfecho == Desfecho::Interrompida)
-        texto += cp1252(
-            "O programa parou antes do fim da atualização (encerrado à força ou "
-            "falta de energia); as linhas não tratadas continuam na fila.\n");
+    // What a run that did not go to its end left behind (UTF-8 source texts).
+    struct Explicacao {
+        Desfecho desfecho;
+        const char* texto;
+    };
+    static constexpr Explicacao Explicacoes[] = {
+        {Desfecho::Cancelada,
+         "Cancelada antes do fim: os registros não tratados ficaram na fila para a próxima "
+         "atualização.\n"},
+        {Desfecho::PastaOcupada,
+         "Não iniciada: outra atualização desta pasta estava em andamento (a janela ou o "
+         "--service); a próxima atualização programada tenta de novo.\n"},
+        {Desfecho::CanceladaAntes,
+         "Parada pedida antes da exportação: nada foi exportado e a fila espera a "
+         "próxima atualização.\n"},
+        {Desfecho::Interrompida,
+         "O programa parou antes do fim da atualização (encerrado à força ou "
+         "falta de energia); as linhas não tratadas continuam na fila.\n"},
+    };
+    for (const auto& x : Explicacoes)
+        if (e.desfecho == x.desfecho) texto += cp1252(x.texto);
     if (!e.LinhasPorGrupo.empty()) {
         texto += "Registros por grupo:";
         for (const auto& [grupo, linhas] : e.LinhasPorGrupo)

@@ -53,6 +53,19 @@ class ColunasMapeadasTest : public ::testing::Test {
         std::string fonte, portal, valor;
     };
 
+    // The WHERE conditions of the key in the source and in the portal; the portal row is
+    // expected to hold the key's values.
+    static std::pair<std::string, std::string> Onde(const std::vector<Chave>& chave,
+                                                    std::map<std::string, std::string>& esperado) {
+        std::string fonte, portal;
+        for (const auto& k : chave) {
+            fonte += (fonte.empty() ? "" : " AND ") + k.fonte + "='" + k.valor + "'";
+            portal += (portal.empty() ? "" : " AND ") + k.portal + "='" + k.valor + "'";
+            esperado[k.portal] = k.valor;
+        }
+        return {fonte, portal};
+    }
+
     // The case of a table whose every mapped column comes from the source column of the same
     // name (or `portal`; "" for a column only a derived one reads): the source row of key
     // `chave` gets the values, the portal row is compared with every column it has, in its
@@ -61,12 +74,7 @@ class ColunasMapeadasTest : public ::testing::Test {
                      std::vector<std::string> fila, const std::vector<Coluna>& colunas,
                      const std::map<std::string, std::string>& derivadas = {}) {
         std::map<std::string, std::string> esperado = derivadas;
-        std::string ondeFonte, ondePortal;
-        for (const auto& k : chave) {
-            ondeFonte += (ondeFonte.empty() ? "" : " AND ") + k.fonte + "='" + k.valor + "'";
-            ondePortal += (ondePortal.empty() ? "" : " AND ") + k.portal + "='" + k.valor + "'";
-            esperado[k.portal] = k.valor;
-        }
+        const auto [ondeFonte, ondePortal] = Onde(chave, esperado);
         std::string sets;
         for (std::size_t i = 0; i < colunas.size(); ++i) {
             const auto [sql, texto] = Valor(i, colunas[i]);
@@ -145,12 +153,7 @@ class ColunasMapeadasTest : public ::testing::Test {
         };
         std::map<std::string, std::string> esperado;
         if (derivadas) esperado = derivadas(valor);
-        std::string ondeFonte, ondePortal;
-        for (const auto& k : chave) {
-            ondeFonte += (ondeFonte.empty() ? "" : " AND ") + k.fonte + "='" + k.valor + "'";
-            ondePortal += (ondePortal.empty() ? "" : " AND ") + k.portal + "='" + k.valor + "'";
-            esperado[k.portal] = k.valor;
-        }
+        const auto [ondeFonte, ondePortal] = Onde(chave, esperado);
         std::string linha;
         bool primeira = true;
         for (const auto& coluna :

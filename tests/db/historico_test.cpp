@@ -224,27 +224,8 @@ class DiarioProgramaTest : public ::testing::Test {
 // Killed in the middle (SIGKILL, as a power cut would end it): the run has a start and no
 // end; `--history` says it was interrupted, and the next start writes so into the journal.
 TEST_F(DiarioProgramaTest, AKilledRunIsReportedInterruptedByTheNextStart) {
-    programa.Dados.Executa(
-        {"EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 5000) DO BEGIN "
-         "INSERT INTO KVWNET (CODGRU, SUBGRU, CODIG1) VALUES ('1', 'BCO', '001'); I = I + 1; "
-         "END END"});
-    const auto erros = programa.Pasta() / "morta-erros.txt";
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        std::freopen(erros.c_str(), "w", stderr);
-        std::freopen("/dev/null", "w", stdout);
-        ::execl(KV_BINARY, KV_BINARY, "--run", "/W", "--folder", Pasta().c_str(),
-                static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    // Killed once it handles the banks.
-    for (int i = 0; i < 600 && LeArquivo(erros).find("Bancos") == std::string::npos; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ::kill(pid, SIGKILL);
-    int estado = 0;
-    ::waitpid(pid, &estado, 0);
-    ASSERT_TRUE(WIFSIGNALED(estado)) << "the run ended before it was killed";
+    teste::MataRunNosBancos(programa);
+    if (HasFatalFailure()) return;
 
     EXPECT_EQ(Tipos(LeArquivo(Journal())), (std::vector<std::string>{"INICIO"}));
     auto linhas = Linhas("--history");

@@ -49,28 +49,9 @@ void UmBanco(ProgramaTeste& p) {
          "INSERT INTO KVWNET (CODGRU, SUBGRU, CODIG1) VALUES ('1', 'BCO', '001')"});
 }
 
-// `kvnetw8 --run /W` killed (as a power cut would end it) once it handles the banks.
+// A run killed in the middle; its rows leave the queue, so that later runs are short.
 void RunMorta(ProgramaTeste& p) {
-    p.Dados.Executa(
-        {"EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 5000) DO BEGIN "
-         "INSERT INTO KVWNET (CODGRU, SUBGRU, CODIG1) VALUES ('1', 'BCO', '001'); I = I + 1; "
-         "END END"});
-    const auto erros = p.Pasta() / "morta-erros.txt";
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        std::freopen(erros.c_str(), "w", stderr);
-        std::freopen("/dev/null", "w", stdout);
-        ::execl(KV_BINARY, KV_BINARY, "--run", "/W", "--folder", p.Pasta().c_str(),
-                static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    for (int i = 0; i < 600 && LeArquivo(erros).find("Bancos") == std::string::npos; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ::kill(pid, SIGKILL);
-    int estado = 0;
-    ::waitpid(pid, &estado, 0);
-    ASSERT_TRUE(WIFSIGNALED(estado)) << "the run ended before it was killed";
+    teste::MataRunNosBancos(p);
     p.Dados.Executa({"DELETE FROM KVWNET"});
 }
 

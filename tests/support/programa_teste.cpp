@@ -1,11 +1,16 @@
 #include "support/programa_teste.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <thread>
 #include <utility>
 
 #include "support/arquivos.h"
@@ -105,6 +110,29 @@ std::string UltimaLinha(std::string_view texto) {
 SaidaPrograma RodaPrograma(const ProgramaTeste& programa, const std::string& argumentos) {
     SaidaCompleta s = RodaKvnetw8(programa.Pasta(), argumentos, programa.Pasta());
     return {s.codigo, UltimaLinha(s.saida), std::move(s.erros)};
+}
+
+void MataRunNosBancos(ProgramaTeste& programa) {
+    programa.Dados.Executa(
+        {"EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 5000) DO BEGIN "
+         "INSERT INTO KVWNET (CODGRU, SUBGRU, CODIG1) VALUES ('1', 'BCO', '001'); I = I + 1; "
+         "END END"});
+    const auto erros = programa.Pasta() / "morta-erros.txt";
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::freopen(erros.c_str(), "w", stderr);
+        std::freopen("/dev/null", "w", stdout);
+        ::execl(KV_BINARY, KV_BINARY, "--run", "/W", "--folder", programa.Pasta().c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    for (int i = 0; i < 600 && LeArquivo(erros).find("Bancos") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ::kill(pid, SIGKILL);
+    int estado = 0;
+    ::waitpid(pid, &estado, 0);
+    ASSERT_TRUE(WIFSIGNALED(estado)) << "the run ended before it was killed";
 }
 
 }  // namespace kv::teste

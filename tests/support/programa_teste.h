@@ -76,6 +76,11 @@ struct SaidaCompleta {
 SaidaCompleta RodaKvnetw8(const std::filesystem::path& pasta, const std::string& argumentos,
                           const std::filesystem::path& arquivos, const std::string& ambiente = {});
 
+// `kvnetw8 --run /W` on the program folder killed with SIGKILL (as a power cut would end it)
+// once it handles the banks (5,000 bank rows are queued so that it lasts); the journal is left
+// with a start and no end. The rows stay queued.
+void MataRunNosBancos(ProgramaTeste& programa);
+
 // The last line of a program's output that is not empty; empty when there is none.
 std::string UltimaLinha(std::string_view texto);
 

@@ -12,17 +12,29 @@
 
 namespace kv::teste {
 
-ServidorRetido::ServidorRetido(int portaDestino) : destino_(portaDestino) {
-    escuta_ = ::socket(AF_INET, SOCK_STREAM, 0);
+namespace {
+
+// A listening socket on 127.0.0.1 at a port the system picks (returned in `porta`).
+int EscutaNoLoopback(int& porta) {
+    const int escuta = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t n = sizeof a;
-    if (escuta_ < 0 || ::bind(escuta_, reinterpret_cast<sockaddr*>(&a), n) != 0 ||
-        ::listen(escuta_, 8) != 0 ||
-        ::getsockname(escuta_, reinterpret_cast<sockaddr*>(&a), &n) != 0)
+    if (escuta < 0 || ::bind(escuta, reinterpret_cast<sockaddr*>(&a), n) != 0 ||
+        ::listen(escuta, 8) != 0 ||
+        ::getsockname(escuta, reinterpret_cast<sockaddr*>(&a), &n) != 0) {
+        if (escuta >= 0) ::close(escuta);
         throw std::runtime_error("socket");
-    porta_ = ntohs(a.sin_port);
+    }
+    porta = ntohs(a.sin_port);
+    return escuta;
+}
+
+}  // namespace
+
+ServidorRetido::ServidorRetido(int portaDestino) : destino_(portaDestino) {
+    escuta_ = EscutaNoLoopback(porta_);
     aceita_ = std::thread([this] { Aceita(); });
 }
 
@@ -119,16 +131,7 @@ void ServidorRetido::Liga(int cliente) {
 }
 
 OuvinteDeLogin::OuvinteDeLogin() {
-    escuta_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t n = sizeof a;
-    if (escuta_ < 0 || ::bind(escuta_, reinterpret_cast<sockaddr*>(&a), n) != 0 ||
-        ::listen(escuta_, 8) != 0 ||
-        ::getsockname(escuta_, reinterpret_cast<sockaddr*>(&a), &n) != 0)
-        throw std::runtime_error("socket");
-    porta_ = ntohs(a.sin_port);
+    escuta_ = EscutaNoLoopback(porta_);
     ouve_ = std::thread([this] {
         pollfd p{escuta_, POLLIN, 0};
         if (::poll(&p, 1, 60000) <= 0) return;
