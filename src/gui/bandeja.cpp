@@ -40,23 +40,8 @@ QIcon Desenha(EstadoBandeja estado) {
     g.drawText(QRect(0, 0, 26, 24), Qt::AlignCenter, "Kv");
 
     const QRectF selo(17, 17, 15, 15);
-    QColor cor;
-    switch (estado) {
-        case EstadoBandeja::OK:
-            cor = QColor(0, 150, 0);
-            break;
-        case EstadoBandeja::Executando:
-            cor = QColor(0, 120, 215);
-            break;
-        case EstadoBandeja::Falha:
-            cor = QColor(220, 0, 0);
-            break;
-        case EstadoBandeja::Cancelada:  // neither the green of a run that went well nor red
-            cor = QColor(110, 110, 110);
-            break;
-        case EstadoBandeja::SemHistorico:
-            break;
-    }
+    const auto corSelo = CorDoSelo(estado);
+    const QColor cor = corSelo ? QColor(corSelo->R, corSelo->G, corSelo->B) : QColor();
     g.setPen(QPen(Qt::white, 1.5));
     g.setBrush(cor);
     g.drawEllipse(selo);

@@ -43,6 +43,22 @@ EstadoIcone EstadoDe(const ExecucaoRegistrada& e) {
 
 }  // namespace
 
+std::optional<Cor> CorDoSelo(EstadoIcone estado) {
+    switch (estado) {
+        case EstadoIcone::OK:
+            return Cor{0, 150, 0};
+        case EstadoIcone::Executando:
+            return Cor{0, 120, 215};
+        case EstadoIcone::Falha:
+            return Cor{220, 0, 0};
+        case EstadoIcone::Cancelada:  // neither the green of a run that went well nor red
+            return Cor{110, 110, 110};
+        case EstadoIcone::SemHistorico:
+            break;
+    }
+    return std::nullopt;
+}
+
 std::string LinhaUltimaExecucao(const ExecucaoRegistrada& e) {
     if (e.desfecho == Desfecho::Interrompida)
         return TextoDesfecho(e.desfecho) +

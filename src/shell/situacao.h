@@ -30,6 +30,9 @@ enum class EstadoIcone {
     Cancelada,     // the last run was cancelled (part-way or before its export)
 };
 
+// The colour of the icon's badge in a state; none without a run recorded. Both windows draw it.
+std::optional<Cor> CorDoSelo(EstadoIcone estado);
+
 // A balloon of the notification area (Windows-1252 texts).
 struct Balao {
     std::string Titulo;

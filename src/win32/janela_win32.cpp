@@ -394,23 +394,8 @@ HICON DesenhaIcone(EstadoIcone estado, int n) {
     ReleaseDC(nullptr, tela);
     HFONT fonte = CreateFontW(-n * 7 / 16, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                               0, 0, ANTIALIASED_QUALITY, 0, L"Tahoma");
-    COLORREF selo = RGB(0, 0, 0);
-    switch (estado) {
-        case EstadoIcone::OK:
-            selo = RGB(0, 150, 0);
-            break;
-        case EstadoIcone::Executando:
-            selo = RGB(0, 120, 215);
-            break;
-        case EstadoIcone::Falha:
-            selo = RGB(220, 0, 0);
-            break;
-        case EstadoIcone::Cancelada:  // neither the green of a run that went well nor red
-            selo = RGB(110, 110, 110);
-            break;
-        case EstadoIcone::SemHistorico:
-            break;
-    }
+    const auto corSelo = CorDoSelo(estado);
+    const COLORREF selo = corSelo ? RGB(corSelo->R, corSelo->G, corSelo->B) : RGB(0, 0, 0);
     const bool comSelo = estado != EstadoIcone::SemHistorico;
     // The same shapes twice: in colour, and black on the white (transparent) mask.
     for (int passo = 0; passo < 2; ++passo) {
