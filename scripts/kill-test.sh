@@ -66,7 +66,8 @@ mata() {
     antes=$(kv_fila "$TRABALHO/mortes")
     execucao=$((execucao + 1))
     rastro="$TRABALHO/rastro-$execucao.sql"
-    : >"$rastro"
+    # Made owner-only: the agent refuses a trace file others may read.
+    (umask 077 && : >"$rastro")
     RASTROS+=("$rastro")
     # The run is a child of a quiet subshell, which keeps the shell's "Killed" notices out.
     (
