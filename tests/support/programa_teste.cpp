@@ -99,11 +99,14 @@ std::vector<std::string> Diferencas(ProgramaTeste& programa, const std::string& 
     agente->Export.Confere = &conferencia;
     agente->Export.SoGrupo = grupo;
     agente->Atualizacao.Atualiza_NET();
-    EXPECT_EQ(agente->Atualizacao.Resultado(), ResultadoAtualizacao::OK)
+    // A record the portal refuses is no difference the check can count: it is named apart.
+    const auto resultado = agente->Atualizacao.Resultado();
+    EXPECT_TRUE(resultado == ResultadoAtualizacao::OK || resultado == ResultadoAtualizacao::Recusas)
         << utf8(agente->Atualizacao.Erro());
     EXPECT_FALSE(agente->Contexto.Cancelado);
 
     std::vector<std::string> r;
+    for (const auto& f : agente->Export.Falhas) r.push_back(f.Tabela + " recusada " + f.Condicao);
     for (const auto& [tabela, t] : conferencia.Tabelas()) {
         const auto tipo = [&](const char* nome, const std::vector<std::string>& chaves,
                               std::uint64_t n) {
@@ -130,8 +133,8 @@ void GrupoTeste::SetUp() {
 void GrupoTeste::TearDown() {
     // A test stopped part-way left no state worth checking.
     if (HasFatalFailure()) return;
-    std::sort(diferencas_.begin(), diferencas_.end());
-    EXPECT_EQ(Diferencas(programa, GrupoConferido), diferencas_)
+    std::sort(DiferencasEsperadas.begin(), DiferencasEsperadas.end());
+    EXPECT_EQ(Diferencas(programa, GrupoConferido), DiferencasEsperadas)
         << "the portal after the runs against the payroll";
 }
 
@@ -160,10 +163,6 @@ void GrupoTeste::Rastreia() {
 
 std::string GrupoTeste::Rastro() const {
     return LeArquivo(programa.Pasta() / "rastro.sql");
-}
-
-void GrupoTeste::Diferenca(std::string diferenca) {
-    diferencas_.push_back(std::move(diferenca));
 }
 
 namespace {

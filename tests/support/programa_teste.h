@@ -64,7 +64,8 @@ void ConfereColunas(ProgramaTeste& programa, std::span<const CasoColunas> casos)
 // The differences the whole-portal check (what `kvnetw8 --verify` does) finds between the
 // portal and the payroll of `programa`, each as "TABLE incluir|alterar|excluir KEY", sorted;
 // beyond the keys the check lists, "TABLE kind (e mais N)". Run in this process at the
-// program's clock, rolled back. `grupo`: one export group, or all when empty.
+// program's clock, rolled back. A record the portal refuses in the check is named
+// "TABLE recusada KEY". `grupo`: one export group, or all when empty.
 std::vector<std::string> Diferencas(ProgramaTeste& programa, const std::string& grupo);
 
 // What a run wrote on the portal.
@@ -98,7 +99,8 @@ class GrupoTeste : public ::testing::Test {
     std::string Rastro() const;
 
     // A difference the check at the end must find, as Diferencas() names it.
-    void Diferenca(std::string diferenca);
+    void Diferenca(std::string diferenca) { DiferencasEsperadas.push_back(std::move(diferenca)); }
+    std::vector<std::string> DiferencasEsperadas;
     // The export group the check covers; empty: all of them.
     std::string GrupoConferido;
 
@@ -108,7 +110,6 @@ class GrupoTeste : public ::testing::Test {
   private:
     std::string grupo_;
     std::string colunasFila_;
-    std::vector<std::string> diferencas_;
 };
 
 // What `kvnetw8 <argumentos> --folder <program folder>` ended with.
