@@ -131,8 +131,8 @@ void GrupoTeste::SetUp() {
 }
 
 void GrupoTeste::TearDown() {
-    // A test stopped part-way left no state worth checking.
-    if (HasFatalFailure()) return;
+    // A test stopped part-way, or one that never ran the agent, left no state of its own.
+    if (HasFatalFailure() || !rodou_) return;
     std::sort(DiferencasEsperadas.begin(), DiferencasEsperadas.end());
     EXPECT_EQ(Diferencas(programa, GrupoConferido), DiferencasEsperadas)
         << "the portal after the runs against the payroll";
@@ -143,6 +143,7 @@ void GrupoTeste::Fila(std::string_view subgrupo, const std::vector<std::string>&
 }
 
 Gravados GrupoTeste::Roda(ResultadoAtualizacao esperado) {
+    rodou_ = true;
     agente->Atualizacao.Atualiza_NET();
     EXPECT_EQ(agente->Atualizacao.Resultado(), esperado) << utf8(agente->Atualizacao.Erro());
     return {agente->Contexto.QtdeIncluidos, agente->Contexto.QtdeAlterados};

@@ -76,8 +76,9 @@ struct Gravados {
 };
 
 // One export group end to end: payroll and queue rows in, runs of one agent, portal and queue
-// out. Every test ends with the whole-portal check of the group: what the runs left must be
-// what the payroll holds, but for the differences the test names with Diferenca().
+// out. Every test that ran the agent ends with the whole-portal check of the group: what the
+// runs left must be what the payroll holds, but for the differences the test names with
+// Diferenca().
 class GrupoTeste : public ::testing::Test {
   protected:
     // `colunasFila`: the queue columns FilaRestante lists.
@@ -110,6 +111,7 @@ class GrupoTeste : public ::testing::Test {
   private:
     std::string grupo_;
     std::string colunasFila_;
+    bool rodou_ = false;
 };
 
 // What `kvnetw8 <argumentos> --folder <program folder>` ended with.
