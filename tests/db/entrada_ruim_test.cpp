@@ -25,22 +25,20 @@ using teste::ProgramaTeste;
 using teste::Retrato;
 using Esperado = std::vector<std::string>;
 
-class EntradaRuimTest : public ::testing::Test {
+// Queue rows of every group at once: the check at the end covers them all.
+class EntradaRuimTest : public teste::GrupoTeste {
   protected:
+    EntradaRuimTest()
+        : GrupoTeste("", "CODGRU, SUBGRU, CODIG1, CODIG2, CODIG3, CODIG4, CODIG5, CODIG6") {
+        // The client's row of constants: no test here queues it.
+        Diferenca("KVTESC incluir ");
+    }
+
     void SetUp() override {
-        agente = programa.NovoAgente();
+        GrupoTeste::SetUp();
         // The first run brings the portal to the agent's version: the snapshots below then
         // see only what the export writes.
         Roda();
-    }
-    void Roda(ResultadoAtualizacao esperado = ResultadoAtualizacao::OK) {
-        agente->Atualizacao.Atualiza_NET();
-        EXPECT_EQ(agente->Atualizacao.Resultado(), esperado) << utf8(agente->Atualizacao.Erro());
-    }
-    Esperado Fila() {
-        return Linhas(programa.Dados,
-                      "SELECT CODGRU, SUBGRU, CODIG1, CODIG2, CODIG3, CODIG4, CODIG5, CODIG6 "
-                      "FROM KVWNET ORDER BY 1, 2, 3, 4, 5, 6, 7, 8");
     }
     // The payroll apart from its queue: the agent never writes it.
     Esperado FolhaSemFila() {
@@ -48,9 +46,6 @@ class EntradaRuimTest : public ::testing::Test {
         std::erase_if(r, [](const std::string& l) { return l.starts_with("KVWNET|"); });
         return r;
     }
-
-    ProgramaTeste programa;
-    std::unique_ptr<Agente> agente;
 };
 
 // ---- queue codes ----
@@ -148,11 +143,17 @@ TEST_F(EntradaRuimTest, QueueCodesWithQuotesAndSqlTouchNoOtherRecord) {
     for (const auto& codigo : CodigosRuins)
         if (!codigo.empty() && codigo != "00'01")
             restantes.push_back("1|FER|0001|" + codigo + "||||");
-    Esperado ficaram = Fila();
+    Esperado ficaram = FilaRestante();
     std::sort(ficaram.begin(), ficaram.end());
     std::sort(restantes.begin(), restantes.end());
     EXPECT_EQ(ficaram, restantes);
     EXPECT_EQ(recusadas.size() + 2, restantes.size()) << ::testing::PrintToString(recusadas);
+    // The records planted in step stay so; the rest of the company and employee, and the
+    // dependant the portal alone holds, were never queued rightly.
+    Diferenca("KVCCAD2 incluir CODEMP='0001' AND CODCAD='123' AND ANOMES='2024-03'");
+    Diferenca("KVCCNJ incluir CODEMP='0001' AND CODCAD='123'");
+    Diferenca("KVCDEP excluir CODEMP='0001' AND CODCAD='123' AND SEQUEN='01'");
+    Diferenca("KVTEMP incluir CODEMP='0001'");
 }
 
 // ---- payroll values ----
@@ -223,7 +224,7 @@ TEST_F(EntradaRuimTest, PayrollValuesArriveByteForByteButForTheirQuotes) {
         // In step now: the queue empties and nothing more is written.
         Roda();
         EXPECT_EQ(agente->Contexto.QtdeAlterados + agente->Contexto.QtdeIncluidos, 0);
-        EXPECT_TRUE(Fila().empty()) << ::testing::PrintToString(Fila());
+        EXPECT_TRUE(FilaRestante().empty()) << ::testing::PrintToString(FilaRestante());
     }
 }
 
@@ -255,7 +256,8 @@ TEST_F(EntradaRuimTest, ChartUnitTooLongForThePortalIsRefusedAndKept) {
         EXPECT_EQ(Linhas(programa.Portal, "SELECT CODDEP, NOMINT FROM KVTDEP"), Esperado{"02|RH"});
     }
     // The unit that went in left the queue at the second run; the refused one waits.
-    EXPECT_EQ(Fila(), Esperado{"2|DEP|0001|01||||"});
+    EXPECT_EQ(FilaRestante(), Esperado{"2|DEP|0001|01||||"});
+    Diferenca("KVTDEP recusada TABORG='0001' AND CODDEP='01'");
 }
 
 // ---- connection settings ----

@@ -12,15 +12,14 @@ namespace kv {
 namespace {
 
 using teste::EscritaDeFuncionario;
-using teste::Linhas;
-
-using teste::ProgramaTeste;
 using Esperado = std::vector<std::string>;
 
-class FuncionarioCadastroTest : public ::testing::Test {
+class FuncionarioCadastroTest : public teste::GrupoTeste {
   protected:
+    FuncionarioCadastroTest() : GrupoTeste("5", "CODIG2, CODIG3, CODIG4") {}
+
     void SetUp() override {
-        agente = programa.NovoAgente();
+        GrupoTeste::SetUp();
         std::erase_if(agente->Export.Grupos, [](const auto& g) { return g.Codigo != "5"; });
         Dados({"INSERT INTO KVTEMP (CODEMP, EXPWEB) VALUES ('0001', 'S')",
                "INSERT INTO KVTEMP2 (CODEMP, ANOMES, TABJOR, TABFNC) VALUES ('0001', '2024-01', "
@@ -28,19 +27,6 @@ class FuncionarioCadastroTest : public ::testing::Test {
     }
 
     void Dados(const std::vector<std::string>& sql) { programa.Dados.Executa(sql); }
-    void Fila(const std::vector<std::string>& c) {
-        std::string sql =
-            "INSERT INTO KVWNET (CODGRU, SUBGRU, CODIG1, CODIG2, CODIG3, CODIG4, "
-            "CODIG5, CODIG6) VALUES ('5', 'FUN'";
-        for (std::size_t i = 0; i < 6; ++i) sql += ", '" + (i < c.size() ? c[i] : "") + "'";
-        Dados({sql + ")"});
-    }
-    Esperado NoPortal(const std::string& sql) { return Linhas(programa.Portal, sql); }
-    Esperado FilaRestante() {
-        return Linhas(programa.Dados,
-                      "SELECT CODIG2, CODIG3, CODIG4 FROM KVWNET "
-                      "ORDER BY CODIG2, CODIG3, CODIG4");
-    }
     // Portal writes of the next run go to a fresh trace file.
     void Rastreia() {
         rastro_ = programa.Pasta() / ("rastro" + std::to_string(++rastros_) + ".sql");
@@ -56,14 +42,6 @@ class FuncionarioCadastroTest : public ::testing::Test {
         }
         return r;
     }
-    void Roda() {
-        agente->Atualizacao.Atualiza_NET();
-        ASSERT_EQ(agente->Atualizacao.Resultado(), ResultadoAtualizacao::OK)
-            << utf8(agente->Atualizacao.Erro());
-    }
-
-    ProgramaTeste programa;
-    std::unique_ptr<Agente> agente;
 
   private:
     std::filesystem::path rastro_;
@@ -139,10 +117,10 @@ TEST_F(FuncionarioCadastroTest, NewEmployeesGetEveryPortalRowAndASecondRunWrites
         {"INSERT INTO KVCDEP (CODEMP, CODCAD, SEQUEN, NOMDEP) VALUES ('0001', '100', '03', "
          "'SAIU')"});
     for (const char* cad : {"100", "200"}) {
-        Fila({"0001", cad, "3010", "2024-03", "01"});
-        for (const char* tipo : {"3020", "3030", "3040", "3050"}) Fila({"0001", cad, tipo});
+        Fila("FUN", {"0001", cad, "3010", "2024-03", "01"});
+        for (const char* tipo : {"3020", "3030", "3040", "3050"}) Fila("FUN", {"0001", cad, tipo});
     }
-    for (const char* seq : {"01", "02", "03", "04"}) Fila({"0001", "100", "3060", seq});
+    for (const char* seq : {"01", "02", "03", "04"}) Fila("FUN", {"0001", "100", "3060", seq});
     Rastreia();
     Roda();
 
@@ -174,7 +152,7 @@ TEST_F(FuncionarioCadastroTest, NewEmployeesGetEveryPortalRowAndASecondRunWrites
          {"100|01|FILHO|03|N|S|111", "100|02|FILHA||N|S|", "100|04|NETO||S|N|"}},
     };
     for (const auto& c : casos)
-        EXPECT_EQ(NoPortal(std::string(c.select) + " ORDER BY 1, 2"), c.linhas) << c.select;
+        EXPECT_EQ(Portal(std::string(c.select) + " ORDER BY 1, 2"), c.linhas) << c.select;
 
     const Esperado escritas = Escritas();
     EXPECT_TRUE(Contem(escritas,
@@ -210,6 +188,14 @@ TEST_F(FuncionarioCadastroTest, NewEmployeesGetEveryPortalRowAndASecondRunWrites
     Roda();
     EXPECT_EQ(Escritas(), Esperado{});
     EXPECT_EQ(FilaRestante(), Esperado{});
+    // The queue named March only: the payroll's own months of the contract, and the histories
+    // of position, salary and placement, were never sent.
+    Diferenca("KVCCAD2 incluir CODEMP='0001' AND CODCAD='100' AND ANOMES='2024-01'");
+    Diferenca("KVCCAD2 incluir CODEMP='0001' AND CODCAD='200' AND ANOMES='2023-12'");
+    for (const char* t : {"KVCFUN", "KVCLOT", "KVCSAL"})
+        Diferenca(std::string(t) +
+                  " incluir CODEMP='0001' AND CODCAD='100' AND ANOMES='2024-01' AND CODFOL='01'");
+    Diferenca("KVCFUN incluir CODEMP='0001' AND CODCAD='200' AND ANOMES='2023-12' AND CODFOL='01'");
 }
 
 TEST_F(FuncionarioCadastroTest, PasswordOnInsertByTheSettingsAndNeverOnUpdate) {
@@ -235,24 +221,27 @@ TEST_F(FuncionarioCadastroTest, PasswordOnInsertByTheSettingsAndNeverOnUpdate) {
         if (!c.cpf.empty() || !c.pis.empty())
             Dados({"INSERT INTO KVCDOC (CODEMP, CODCAD, NUMCPF, NUMPIS) VALUES ('0001', '" + cad +
                    "', '" + c.cpf + "', '" + c.pis + "')"});
-        Fila({"0001", cad, "3010", "2024-03", "01"});
+        Fila("FUN", {"0001", cad, "3010", "2024-03", "01"});
+        // Only the registration is queued: documents and spouse are not sent.
+        const std::string chave = " incluir CODEMP='0001' AND CODCAD='" + cad + "'";
+        Diferenca("KVCCNJ" + chave);
+        if (!c.cpf.empty() || !c.pis.empty()) Diferenca("KVCDOC" + chave);
         agente->Contexto.PSSFUN = c.pssfun;
         agente->Contexto.PSSEMP = c.pssemp;
         Roda();
-        EXPECT_EQ(NoPortal("SELECT SENHA FROM KVCCAD WHERE CODCAD='" + cad + "'"),
-                  Esperado{c.senha})
+        EXPECT_EQ(Portal("SELECT SENHA FROM KVCCAD WHERE CODCAD='" + cad + "'"), Esperado{c.senha})
             << "PSSFUN " << c.pssfun << " PSSEMP " << c.pssemp << " CPF " << c.cpf << " PIS "
             << c.pis;
     }
 
     Dados({"UPDATE KVCCAD SET NOMFUN='NOVO' WHERE CODCAD='303'"});
-    Fila({"0001", "303", "3010", "2024-03", "01"});
+    Fila("FUN", {"0001", "303", "3010", "2024-03", "01"});
     agente->Contexto.PSSFUN = "0";
     Rastreia();
     Roda();
     EXPECT_EQ(Escritas(),
               Esperado{"UPDATE KVCCAD  SET NOMFUN='NOVO' WHERE CODEMP='0001' AND CODCAD='303'"});
-    EXPECT_EQ(NoPortal("SELECT NOMFUN, SENHA FROM KVCCAD WHERE CODCAD='303'"), Esperado{"NOVO|"});
+    EXPECT_EQ(Portal("SELECT NOMFUN, SENHA FROM KVCCAD WHERE CODCAD='303'"), Esperado{"NOVO|"});
 }
 
 }  // namespace

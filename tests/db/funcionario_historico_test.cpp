@@ -557,9 +557,12 @@ TEST_F(HistoricoBase, SalaryTypeIsWrittenBeforeTheValue) {
 
 // ---- through the queue, as a run handles the employee's rows ----------------------------
 
-TEST(FilaHistoricoTest, QueuedHistoryRowsLeaveTheQueueOnceThePortalIsInStep) {
-    ProgramaTeste programa;
-    auto agente = programa.NovoAgente();
+class FilaHistoricoTest : public teste::GrupoTeste {
+  protected:
+    FilaHistoricoTest() : GrupoTeste("5", "CODIG3, CODIG4") {}
+};
+
+TEST_F(FilaHistoricoTest, QueuedHistoryRowsLeaveTheQueueOnceThePortalIsInStep) {
     const std::string emp = kEmpresa;
     programa.Dados.Executa(
         {"INSERT INTO KVTEMP (CODEMP, EXPWEB) VALUES ('0001', 'S')",
@@ -575,32 +578,30 @@ TEST(FilaHistoricoTest, QueuedHistoryRowsLeaveTheQueueOnceThePortalIsInStep) {
              ", '2023', '0002', 'CALCULADA')",
          "INSERT INTO KVCRES (CODEMP, CODCAD, ANOMES, CODFOL, CAUDEM) VALUES (" + emp +
              ", '2024-03', '01', '01')"});
-    for (const char* codigos : {"'3070', '0001', '', ''", "'3070', '0002', '', ''",
-                                "'3090', '2023', '0002', 'CNC'", "'3150', '2024-03', '01', 'CNC'"})
-        programa.Dados.Executa(
-            {"INSERT INTO KVWNET (CODGRU, SUBGRU, CODIG1, CODIG2, CODIG3, "
-             "CODIG4, CODIG5, CODIG6) VALUES ('5', 'FUN', " +
-             emp + ", " + codigos + ")"});
-    const std::string fila = "SELECT CODIG3, CODIG4 FROM KVWNET ORDER BY CODIG3, CODIG4";
-    auto roda = [&] {
-        agente->Atualizacao.Atualiza_NET();
-        EXPECT_EQ(agente->Atualizacao.Resultado(), ResultadoAtualizacao::OK)
-            << utf8(agente->Atualizacao.Erro());
-        return agente->Contexto.QtdeIncluidos;
-    };
+    Fila("FUN", {"0001", "0000123", "3070", "0001"});
+    Fila("FUN", {"0001", "0000123", "3070", "0002"});
+    Fila("FUN", {"0001", "0000123", "3090", "2023", "0002", "CNC"});
+    Fila("FUN", {"0001", "0000123", "3150", "2024-03", "01", "CNC"});
 
-    EXPECT_EQ(roda(), 3) << "two contracts, the cancelled vacation again";
-    EXPECT_EQ(Linhas(programa.Portal, "SELECT SEQUEN, IDENTI FROM KVCEXP ORDER BY SEQUEN"),
+    EXPECT_EQ(Roda().Incluidos, 3) << "two contracts, the cancelled vacation again";
+    EXPECT_EQ(Portal("SELECT SEQUEN, IDENTI FROM KVCEXP ORDER BY SEQUEN"),
               (Esperado{"0001|A", "0002|B"}));
-    EXPECT_EQ(Linhas(programa.Portal, "SELECT SITUAC FROM KVCFER"), Esperado{"PROGRAMADA"});
-    EXPECT_TRUE(Linhas(programa.Portal, "SELECT * FROM KVCRES").empty());
-    EXPECT_EQ(Linhas(programa.Dados, fila), (Esperado{"3070|0001", "3070|0002", "3090|2023"}))
+    EXPECT_EQ(Portal("SELECT SITUAC FROM KVCFER"), Esperado{"PROGRAMADA"});
+    EXPECT_TRUE(Portal("SELECT * FROM KVCRES").empty());
+    EXPECT_EQ(FilaRestante(), (Esperado{"3070|0001", "3070|0002", "3090|2023"}))
         << "the rescission's delete lets its row go; the inserts stay one more run";
 
-    EXPECT_EQ(roda(), 0);
+    EXPECT_EQ(Roda().Incluidos, 0);
     EXPECT_EQ(agente->Contexto.QtdeAlterados, 0);
-    EXPECT_TRUE(Linhas(programa.Dados, fila).empty());
-    EXPECT_EQ(Linhas(programa.Portal, "SELECT SITUAC FROM KVCFER"), Esperado{"PROGRAMADA"});
+    EXPECT_TRUE(FilaRestante().empty());
+    EXPECT_EQ(Portal("SELECT SITUAC FROM KVCFER"), Esperado{"PROGRAMADA"});
+    // The registration was never queued; the rescission the queue called cancelled is still
+    // in the payroll, so the check would bring it back.
+    const std::string chave = " incluir CODEMP='0001' AND CODCAD='0000123'";
+    Diferenca("KVCCAD" + chave);
+    Diferenca("KVCCAD2" + chave + " AND ANOMES='2024-03'");
+    Diferenca("KVCCNJ" + chave);
+    Diferenca("KVCRES" + chave + " AND ANOMES='2024-03' AND CODFOL='01'");
 }
 
 }  // namespace

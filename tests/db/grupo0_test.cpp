@@ -2,8 +2,6 @@
 // lists and queue out.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <map>
 
 #include "support/programa_teste.h"
@@ -12,7 +10,6 @@
 namespace kv {
 namespace {
 
-using teste::ProgramaTeste;
 using Esperado = std::vector<std::string>;
 
 // Every caption each label takes during a run, in order (the groups after this one clear
@@ -25,55 +22,26 @@ class Legendas : public ObservadorJanela {
     std::map<std::string, std::vector<std::string>> De;
 };
 
-class Grupo0Test : public ::testing::Test {
+class Grupo0Test : public teste::GrupoTeste {
   protected:
-    void SetUp() override { agente = programa.NovoAgente(); }
+    Grupo0Test() : GrupoTeste("0") {}
 
     // descri: UTF-8, apostrophes allowed.
     void Parametro(const std::string& identi, const std::string& codigo,
                    const std::string& descri) {
-        std::string literal;
-        for (char ch : cp1252(descri))
-            literal += ch == '\'' ? std::string("''") : std::string(1, ch);
-        programa.Parametros.Executa({"INSERT INTO KVTPAR (IDENTI, CODIGO, DESCRI) VALUES ('" +
-                                     identi + "', '" + codigo + "', '" + literal + "')"});
+        programa.Parametros.Executa({"INSERT INTO KVTPAR (IDENTI, CODIGO, DESCRI) VALUES (" +
+                                     teste::Literal(identi) + ", " + teste::Literal(codigo) + ", " +
+                                     teste::Literal(cp1252(descri)) + ")"});
     }
-    void Fila(const std::string& subgrupo, const std::string& c1, const std::string& c2) {
-        programa.Dados.Executa(
-            {"INSERT INTO KVWNET (CODGRU, SUBGRU, CODIG1, CODIG2) VALUES ('0', '" + subgrupo +
-             "', '" + c1 + "', '" + c2 + "')"});
-    }
-    static std::vector<std::string> Linhas(const teste::BancoTeste& banco, const std::string& sql) {
-        auto c = banco.Conecta();
-        auto cur = c.Selecionar(sql);
-        std::vector<std::string> r;
-        for (cur.First(); !cur.Eof() && !cur.Vazio(); cur.Next()) {
-            std::string l;
-            for (std::size_t i = 0; i < cur.Colunas().size(); ++i)
-                l += (i ? "|" : "") + utf8(cur.Valor(i));
-            r.push_back(l);
-        }
-        return r;
+    // The portal's rows in UTF-8.
+    std::vector<std::string> Portal(const std::string& sql) const {
+        auto linhas = GrupoTeste::Portal(sql);
+        for (auto& l : linhas) l = utf8(l);
+        return linhas;
     }
     std::vector<std::string> Lista(const std::string& tabela) {
-        return Linhas(programa.Portal, "SELECT CODIGO, DESCRI FROM " + tabela + " ORDER BY CODIGO");
+        return Portal("SELECT CODIGO, DESCRI FROM " + tabela + " ORDER BY CODIGO");
     }
-    std::vector<std::string> FilaRestante() {
-        return Linhas(programa.Dados,
-                      "SELECT SUBGRU, CODIG1, CODIG2 FROM KVWNET ORDER BY SUBGRU, CODIG1, CODIG2");
-    }
-    void Roda() {
-        agente->Atualizacao.Atualiza_NET();
-        ASSERT_EQ(agente->Atualizacao.Resultado(), ResultadoAtualizacao::OK)
-            << utf8(agente->Atualizacao.Erro());
-    }
-    std::string Rastro() {
-        std::ifstream f(programa.Pasta() / "rastro.sql");
-        return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-    }
-
-    ProgramaTeste programa;
-    std::unique_ptr<Agente> agente;
 };
 
 TEST_F(Grupo0Test, CopiesEachCodeIntoItsListAndKeepsWrittenRowsForTheNextRun) {
@@ -86,17 +54,17 @@ TEST_F(Grupo0Test, CopiesEachCodeIntoItsListAndKeepsWrittenRowsForTheNextRun) {
     programa.Portal.Executa({"INSERT INTO KVXSEX (CODIGO, DESCRI) VALUES ('F', 'FEMININO')",
                              "INSERT INTO KVXSEX (CODIGO, DESCRI) VALUES ('I', 'IGNORAD')",
                              "INSERT INTO KVXSEX (CODIGO, DESCRI) VALUES ('Z', 'SUMIU DO PAR')"});
-    Fila("PAR", "TABSEX", "M");  // new: inserted
-    Fila("PAR", "TABSEX", "F");  // in step: no statement
-    Fila("PAR", "TABSEX", "I");  // changed: updated
-    Fila("PAR", "TABSEX", "Z");  // gone from the code list: portal left alone
-    Fila("PAR", "TABCIV", "s");  // keyed as the parameter database spells it
-    Fila("PAR", "TABINS", "1");
-    Fila("PAR", "TABNAC", "10");  // quotes removed
-    Fila("PAR", "TABXYZ", "1");   // a list the portal does not keep
+    Fila("PAR", {"TABSEX", "M"});  // new: inserted
+    Fila("PAR", {"TABSEX", "F"});  // in step: no statement
+    Fila("PAR", {"TABSEX", "I"});  // changed: updated
+    Fila("PAR", {"TABSEX", "Z"});  // gone from the code list: portal left alone
+    Fila("PAR", {"TABCIV", "s"});  // keyed as the parameter database spells it
+    Fila("PAR", {"TABINS", "1"});
+    Fila("PAR", {"TABNAC", "10"});  // quotes removed
+    Fila("PAR", {"TABXYZ", "1"});   // a list the portal does not keep
     Legendas legendas;
     agente->Janela.Observa(&legendas);
-    agente->Conexoes.KvmNet.SGDBVardelN.DefineRastro(programa.Pasta() / "rastro.sql");
+    Rastreia();
 
     Roda();
     agente->Janela.DeixaDeObservar(&legendas);
@@ -155,12 +123,12 @@ TEST_F(Grupo0Test, DescriptionRulesOfTheKindsOfInformationAndOfPayItem) {
     };
     for (const auto& c : casos) {
         Parametro(c.identi, c.codigo, c.descri);
-        Fila("PAR", c.identi, c.codigo);
+        Fila("PAR", {c.identi, c.codigo});
     }
     Roda();
     for (const auto& c : casos) {
-        const auto linhas = Linhas(programa.Portal, std::string("SELECT DESCRI FROM ") + c.tabela +
-                                                        " WHERE CODIGO='" + c.codigo + "'");
+        const auto linhas = Portal(std::string("SELECT DESCRI FROM ") + c.tabela +
+                                   " WHERE CODIGO='" + c.codigo + "'");
         EXPECT_EQ(linhas, Esperado{c.portal}) << c.identi << " " << c.descri;
     }
 }
@@ -168,18 +136,20 @@ TEST_F(Grupo0Test, DescriptionRulesOfTheKindsOfInformationAndOfPayItem) {
 TEST_F(Grupo0Test, AnotherSubgroupEndsTheGroup) {
     Parametro("TABSEX", "M", "MASCULINO");
     Parametro("TABSEX", "F", "FEMININO");
-    Fila("PAR", "TABSEX", "M");
-    Fila("ZZZ", "TABSEX", "F");  // after the "PAR" rows: they are handled, it stays
+    Fila("PAR", {"TABSEX", "M"});
+    Fila("ZZZ", {"TABSEX", "F"});  // after the "PAR" rows: they are handled, it stays
     Roda();
     EXPECT_EQ(Lista("KVXSEX"), Esperado{"M|MASCULINO"});
     EXPECT_EQ(FilaRestante(), (Esperado{"PAR|TABSEX|M", "ZZZ|TABSEX|F"}));
 
-    Fila("ABC", "TABSEX", "F");  // before them: nothing of the group is handled any more
-    Fila("PAR", "TABSEX", "F");
+    Fila("ABC", {"TABSEX", "F"});  // before them: nothing of the group is handled any more
+    Fila("PAR", {"TABSEX", "F"});
     Roda();
     EXPECT_EQ(agente->Contexto.QtdeIncluidos, 0);
     EXPECT_EQ(Lista("KVXSEX"), Esperado{"M|MASCULINO"});
     EXPECT_EQ(FilaRestante().size(), 4u);
+    // The code the queue never got through.
+    Diferenca("KVXSEX incluir CODIGO='F'");
 }
 
 }  // namespace

@@ -1,45 +1,22 @@
 // Group "1" end to end: payroll reference rows and queue rows in, runs, portal and queue out.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
 #include "support/programa_teste.h"
 #include "support/texto.h"
 
 namespace kv {
 namespace {
 
-using teste::Linhas;
-
-using teste::ProgramaTeste;
-
-class Grupo1Test : public ::testing::Test {
+class Grupo1Test : public teste::GrupoTeste {
   protected:
-    void SetUp() override { agente = programa.NovoAgente(); }
+    Grupo1Test() : GrupoTeste("1") {
+        // The client's row is one of constants, due whatever the payroll holds: the portal only
+        // gets it from an "ESC" queue row, which most tests here do not send.
+        Diferenca(SemLinhaDoCliente);
+    }
+    static constexpr const char* SemLinhaDoCliente = "KVTESC incluir ";
 
     void Dados(const std::vector<std::string>& sql) { programa.Dados.Executa(sql); }
-    void Fila(const std::string& subgrupo, const std::string& c1, const std::string& c2 = "") {
-        Dados({"INSERT INTO KVWNET (CODGRU, SUBGRU, CODIG1, CODIG2) VALUES ('1', '" + subgrupo +
-               "', '" + c1 + "', '" + c2 + "')"});
-    }
-    std::vector<std::string> Portal(const std::string& sql) { return Linhas(programa.Portal, sql); }
-    std::vector<std::string> FilaRestante() {
-        return Linhas(programa.Dados,
-                      "SELECT SUBGRU, CODIG1, CODIG2 FROM KVWNET ORDER BY SUBGRU, CODIG1, CODIG2");
-    }
-    struct Contagem {
-        int inc, alt;
-    };
-    Contagem Roda() {
-        agente->Atualizacao.Atualiza_NET();
-        EXPECT_EQ(agente->Atualizacao.Resultado(), ResultadoAtualizacao::OK)
-            << utf8(agente->Atualizacao.Erro());
-        return {agente->Contexto.QtdeIncluidos, agente->Contexto.QtdeAlterados};
-    }
-
-    ProgramaTeste programa;
-    std::unique_ptr<Agente> agente;
 };
 
 using Esperado = std::vector<std::string>;
@@ -59,19 +36,19 @@ TEST_F(Grupo1Test, InsertKeepsTheRowUntilARunFindsThePortalInStep) {
            "'INDEPENDENCIA')",
            "INSERT INTO KVTVER (TABVER, CODVER, NOMVER, TIPVER, LIBWEB, GRURCT) VALUES ('0000', "
            "'0010', 'SALARIO', 'P', 'N', 'G1')"});
-    Fila("BCO", "001");
-    Fila("AGE", "001", "0100");
-    Fila("AGE", "001", "0200");
-    Fila("CAU", "01");
-    Fila("SIN", "0001");
-    Fila("CLA", "0001", "A");
-    Fila("FOL", "01", "00");
-    Fila("FER", "0001", "07/09/2006");
-    Fila("VER", "0000", "0010");
+    Fila("BCO", {"001"});
+    Fila("AGE", {"001", "0100"});
+    Fila("AGE", {"001", "0200"});
+    Fila("CAU", {"01"});
+    Fila("SIN", {"0001"});
+    Fila("CLA", {"0001", "A"});
+    Fila("FOL", {"01", "00"});
+    Fila("FER", {"0001", "07/09/2006"});
+    Fila("VER", {"0000", "0010"});
 
     auto r1 = Roda();
-    EXPECT_EQ(r1.inc, 9);
-    EXPECT_EQ(r1.alt, 0);
+    EXPECT_EQ(r1.Incluidos, 9);
+    EXPECT_EQ(r1.Alterados, 0);
     EXPECT_EQ(agente->Janela.LbRegInc.Caption(), "9");
     EXPECT_EQ(agente->Janela.LbMensagem.Caption(), "9 Registros processados");
     EXPECT_EQ(Portal("SELECT CODBAN, DESCRI FROM KVTBCO"), Esperado{"001|BANCO DAVILA"});
@@ -88,8 +65,8 @@ TEST_F(Grupo1Test, InsertKeepsTheRowUntilARunFindsThePortalInStep) {
 
     // Nothing changed: the next run writes nothing and empties the queue.
     auto r2 = Roda();
-    EXPECT_EQ(r2.inc, 0);
-    EXPECT_EQ(r2.alt, 0);
+    EXPECT_EQ(r2.Incluidos, 0);
+    EXPECT_EQ(r2.Alterados, 0);
     EXPECT_TRUE(FilaRestante().empty());
 }
 
@@ -100,18 +77,16 @@ TEST_F(Grupo1Test, UpdateSendsOnlyChangedColumnsAndDeleteFollowsTheSource) {
         {"INSERT INTO KVTCAU (CODCAU, DESCRI, TIPCAU) VALUES ('01', 'ANTIGO', '2')",
          "INSERT INTO KVTCAU (CODCAU, DESCRI, TIPCAU) VALUES ('02', 'IGUAL', '1')",
          "INSERT INTO KVTCAU (CODCAU, DESCRI, TIPCAU) VALUES ('03', 'SUMIU', '1')"});
-    Fila("CAU", "01");
-    Fila("CAU", "02");
-    Fila("CAU", "03");
-    auto& net = agente->Conexoes.KvmNet;
-    net.SGDBVardelN.DefineRastro(programa.Pasta() / "rastro.sql");
+    Fila("CAU", {"01"});
+    Fila("CAU", {"02"});
+    Fila("CAU", {"03"});
+    Rastreia();
     auto r = Roda();
-    EXPECT_EQ(r.alt, 1);
+    EXPECT_EQ(r.Alterados, 1);
     EXPECT_EQ(Portal("SELECT CODCAU, DESCRI, TIPCAU FROM KVTCAU ORDER BY CODCAU"),
               (Esperado{"01|PEDIDO DE DEMISSAO|2", "02|IGUAL|1"}));
     EXPECT_EQ(FilaRestante(), Esperado{"CAU|01|"});
-    std::ifstream rastro(programa.Pasta() / "rastro.sql");
-    std::string tudo((std::istreambuf_iterator<char>(rastro)), std::istreambuf_iterator<char>());
+    const std::string tudo = Rastro();
     EXPECT_NE(tudo.find("UPDATE KVTCAU  SET DESCRI='PEDIDO DE DEMISSAO' WHERE CODCAU='01'"),
               std::string::npos)
         << tudo;
@@ -132,16 +107,16 @@ TEST_F(Grupo1Test, FiltersAndAlwaysDeletedSubgroups) {
     programa.Portal.Executa(
         {"INSERT INTO KVTVER (TABVER, CODVER, NOMVER, MOSTRA) VALUES ('0000', '0020', 'BASE', 'N')",
          "INSERT INTO KVTFOL (CODFOL, DESCRI, LIBWEB) VALUES ('09', 'VELHA', 'S')"});
-    Fila("CRG", "0001", "10");
-    Fila("FRE", "0002", "01");
-    Fila("VER", "0001", "0010");  // not table "0000": no look-up at all
-    Fila("VER", "0000", "0020");  // neither P/V/D/A nor released: removed from the portal
-    Fila("FOL", "02", "01");      // not "00": nothing
-    Fila("FOL", "09", "00");      // definition gone: the portal row the agent wrote goes
-    Fila("FER", "0001", "00/00/0000");
-    Fila("XYZ", "1");
+    Fila("CRG", {"0001", "10"});
+    Fila("FRE", {"0002", "01"});
+    Fila("VER", {"0001", "0010"});  // not table "0000": no look-up at all
+    Fila("VER", {"0000", "0020"});  // neither P/V/D/A nor released: removed from the portal
+    Fila("FOL", {"02", "01"});      // not "00": nothing
+    Fila("FOL", {"09", "00"});      // definition gone: the portal row the agent wrote goes
+    Fila("FER", {"0001", "00/00/0000"});
+    Fila("XYZ", {"1"});
     auto r = Roda();
-    EXPECT_EQ(r.inc, 2);
+    EXPECT_EQ(r.Incluidos, 2);
     EXPECT_EQ(Portal("SELECT TABCRG, CODCRG, DESCRI, ABREVI, NUMCBO FROM KVTCRG"),
               Esperado{"0001|10|ANALISTA|AN|1234"});
     EXPECT_EQ(Portal("SELECT TABFRE, CODFRE, TOTMES FROM KVTFRE"), Esperado{"0002|01|220:00"});
@@ -153,10 +128,11 @@ TEST_F(Grupo1Test, FiltersAndAlwaysDeletedSubgroups) {
 TEST_F(Grupo1Test, ClientDataFillsTheSingleRowFromTheParameterTexts) {
     Dados({"INSERT INTO KVWGER (IDENTI, INFORM1) VALUES ('SYSCLI1', 'NOMCLI=ACME LTDA;CNPJ=1;')",
            "INSERT INTO KVWGER (IDENTI, INFORM1) VALUES ('SYSEMA1', 'rh@acme.com')"});
-    Fila("ESC", "");
-    Fila("ESC", "x");
+    DiferencasEsperadas.clear();
+    Fila("ESC", {""});
+    Fila("ESC", {"x"});
     auto r = Roda();
-    EXPECT_EQ(r.inc, 1);
+    EXPECT_EQ(r.Incluidos, 1);
     EXPECT_EQ(Portal("SELECT NOMESC, EMAIL1, EMAIL2, EMAIL3 FROM KVTESC"),
               Esperado{"ACME LTDA|rh@acme.com||"});
     // The second ESC row found the row in step and left the queue.
@@ -165,15 +141,15 @@ TEST_F(Grupo1Test, ClientDataFillsTheSingleRowFromTheParameterTexts) {
 
 TEST_F(Grupo1Test, TwoRowsForOneRecordAndCancelBeforeTheGroup) {
     Dados({"INSERT INTO KVTBCO (CODBAN, DESCRI) VALUES ('001', 'A')"});
-    Fila("BCO", "001");
-    Fila("BCO", "001");
+    Fila("BCO", {"001"});
+    Fila("BCO", {"001"});
     Roda();
     EXPECT_EQ(FilaRestante(), Esperado{"BCO|001|"})
         << "the first inserted, the second found it in step";
 
     agente->Export.Grupos.insert(agente->Export.Grupos.begin(),
                                  {"x", [this] { agente->Atualizacao.BtCancelarClick(); }});
-    Fila("BCO", "002");
+    Fila("BCO", {"002"});
     Roda();
     EXPECT_EQ(agente->Janela.LbMensagem.Caption(), "2 Registros processados")
         << "selected and counted";
@@ -206,7 +182,7 @@ TEST_F(Grupo1Test, EachRecordCostsOneSelectPerSideAndOneQueueDelete) {
         Dados({"INSERT INTO KVTBCO (CODBAN, DESCRI) VALUES ('" + cod + "', 'BANCO " + cod + "')"});
         programa.Portal.Executa(
             {"INSERT INTO KVTBCO (CODBAN, DESCRI) VALUES ('" + cod + "', 'BANCO " + cod + "')"});
-        Fila("BCO", cod);
+        Fila("BCO", {cod});
     }
     const auto [dadN, netN] = mede();
     EXPECT_TRUE(FilaRestante().empty());
@@ -235,14 +211,13 @@ TEST_F(Grupo1Test, ARefusedRecordIsReportedAndTheRunGoesOn) {
          "DROP TABLE KVTCRG",
          "CREATE TABLE KVTCRG (TABCRG VARCHAR(4), CODCRG VARCHAR(10), DESCRI VARCHAR(5), "
          "ABREVI VARCHAR(20), NUMCBO VARCHAR(10))"});
-    Fila("BCO", "001");
-    Fila("CAU", "01");
-    Fila("CRG", "0001", "10");  // would always leave the queue: not when refused
+    Fila("BCO", {"001"});
+    Fila("CAU", {"01"});
+    Fila("CRG", {"0001", "10"});  // would always leave the queue: not when refused
     bool grupoSeguinte = false;
     agente->Export.Grupos.push_back({"9", [&] { grupoSeguinte = true; }});
 
-    agente->Atualizacao.Atualiza_NET();
-    EXPECT_EQ(agente->Atualizacao.Resultado(), ResultadoAtualizacao::Recusas);
+    Roda(ResultadoAtualizacao::Recusas);
     EXPECT_TRUE(grupoSeguinte);
     EXPECT_EQ(agente->Janela.LbStatus.Caption(), cp1252("Falha na última Atualização"));
     ASSERT_EQ(agente->Export.Falhas.size(), 2u);
@@ -250,6 +225,8 @@ TEST_F(Grupo1Test, ARefusedRecordIsReportedAndTheRunGoesOn) {
     EXPECT_EQ(agente->Export.Falhas[0].Condicao, "CODBAN='001'");
     EXPECT_EQ(Portal("SELECT CODCAU FROM KVTCAU"), Esperado{"01"});
     EXPECT_EQ(FilaRestante(), (Esperado{"BCO|001|", "CAU|01|", "CRG|0001|10"}));
+    Diferenca("KVTBCO recusada CODBAN='001'");
+    Diferenca("KVTCRG recusada TABCRG='0001' AND CODCRG='10'");
     ASSERT_FALSE(programa.Roteiro.Exibidas.empty());
     EXPECT_NE(programa.Roteiro.Exibidas.back().Texto.find("2 registro(s) recusado(s)"),
               std::string::npos);

@@ -2,9 +2,8 @@
 // payroll, queue rows in, runs, portal and queue out.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <map>
+#include <sstream>
 #include <utility>
 
 #include "support/programa_teste.h"
@@ -13,9 +12,6 @@
 namespace kv {
 namespace {
 
-using teste::Linhas;
-
-using teste::ProgramaTeste;
 using Esperado = std::vector<std::string>;
 using Colunas = std::vector<std::pair<std::string, std::string>>;
 
@@ -29,10 +25,12 @@ class Legendas : public ObservadorJanela {
     std::map<std::string, std::vector<std::string>> De;
 };
 
-class Grupo2Test : public ::testing::Test {
+class Grupo2Test : public teste::GrupoTeste {
   protected:
+    Grupo2Test() : GrupoTeste("2") {}
+
     void SetUp() override {
-        agente = programa.NovoAgente();
+        GrupoTeste::SetUp();
         // The first run brings the portal to the agent's version; the tests trace what the
         // mappings write, not that.
         Roda();
@@ -49,25 +47,9 @@ class Grupo2Test : public ::testing::Test {
     void Dados(const std::string& tabela, const Colunas& colunas) {
         programa.Dados.Executa({Insert(tabela, colunas)});
     }
-    void Fila(const std::string& subgrupo, const std::string& c1, const std::string& c2 = "") {
-        Dados("KVWNET", {{"CODGRU", "2"}, {"SUBGRU", subgrupo}, {"CODIG1", c1}, {"CODIG2", c2}});
-    }
-    std::vector<std::string> Portal(const std::string& sql) { return Linhas(programa.Portal, sql); }
-    std::vector<std::string> FilaRestante() {
-        return Linhas(programa.Dados,
-                      "SELECT SUBGRU, CODIG1, CODIG2 FROM KVWNET ORDER BY SUBGRU, CODIG1, CODIG2");
-    }
-    void Roda() {
-        agente->Atualizacao.Atualiza_NET();
-        ASSERT_EQ(agente->Atualizacao.Resultado(), ResultadoAtualizacao::OK)
-            << utf8(agente->Atualizacao.Erro());
-    }
-    void Rastreia() {
-        agente->Conexoes.KvmNet.SGDBVardelN.DefineRastro(programa.Pasta() / "rastro.sql");
-    }
     // The portal statements of the runs since Rastreia, one a line.
     std::vector<std::string> Comandos() {
-        std::ifstream f(programa.Pasta() / "rastro.sql");
+        std::istringstream f(Rastro());
         std::vector<std::string> r;
         for (std::string l; std::getline(f, l);) {
             if (!l.empty() && l.back() == ';') l.pop_back();
@@ -76,9 +58,6 @@ class Grupo2Test : public ::testing::Test {
         }
         return r;
     }
-
-    ProgramaTeste programa;
-    std::unique_ptr<Agente> agente;
 };
 
 TEST_F(Grupo2Test, NewCompanyIsInsertedWithEveryColumnFromItsRecordAndLatestMonth) {
@@ -129,7 +108,7 @@ TEST_F(Grupo2Test, NewCompanyIsInsertedWithEveryColumnFromItsRecordAndLatestMont
     Dados("KVTEMP2", antigo);
     Dados("KVTEMP2", recente);
     Dados("KVTEMP2", outra);
-    Fila("EMP", "0001");
+    Fila("EMP", {"0001"});
     agente->Contexto.PSSEMP = "0";
     Rastreia();
     Roda();
@@ -206,10 +185,10 @@ TEST_F(Grupo2Test, CompanyKeptOutOfThePortalAndCompanyGoneFromThePayroll) {
         "INSERT INTO KVTEMP (CODEMP, RAZSOC) VALUES ('0002', 'ANTIGA')",
         "INSERT INTO KVTEMP (CODEMP, RAZSOC) VALUES ('0003', 'FECHADA')",
     });
-    Fila("EMP", "0002");  // EXPWEB "N": neither written nor deleted
-    Fila("EMP", "0003");  // gone from the payroll: gone from the portal
-    Fila("EMP", "0004");  // no monthly record: its columns are empty
-    Fila("XYZ", "0001");  // unknown subgroup
+    Fila("EMP", {"0002"});  // EXPWEB "N": neither written nor deleted
+    Fila("EMP", {"0003"});  // gone from the payroll: gone from the portal
+    Fila("EMP", {"0004"});  // no monthly record: its columns are empty
+    Fila("XYZ", {"0001"});  // unknown subgroup
     Rastreia();
     Roda();
     EXPECT_EQ(Portal("SELECT CODEMP, RAZSOC, TABORG, TABCRG FROM KVTEMP ORDER BY CODEMP"),
@@ -248,7 +227,7 @@ TEST_F(Grupo2Test, PortalPasswordOfACompany) {
                          {"NUMINS", e.numins},
                          {"NUMCEI", e.numcei}});
     for (const auto& [pssemp, senhas] : casos) {
-        for (const auto& e : empresas) Fila("EMP", e.codemp);
+        for (const auto& e : empresas) Fila("EMP", {e.codemp});
         agente->Contexto.PSSEMP = pssemp;
         Roda();
         Esperado obtidas;
@@ -291,14 +270,14 @@ TEST_F(Grupo2Test, AddressCityPostcodeAndTelephoneCompositions) {
         Colunas empresa = c.origem;
         empresa.emplace_back("CODEMP", codigo);
         Dados("KVTEMP", empresa);
-        Fila("EMP", codigo);
+        Fila("EMP", {codigo});
         Colunas unidade;
         for (const auto& [col, v] : c.origem)
             if (col != "TIPLOG") unidade.emplace_back(col, v);
         unidade.emplace_back("CODTAB", "0001");
         unidade.emplace_back("CODNIV", codigo);
         Dados("KVTDEP", unidade);
-        Fila("DEP", "0001", codigo);
+        Fila("DEP", {"0001", codigo});
     }
     Roda();
     const auto empresas =
@@ -340,12 +319,12 @@ TEST_F(Grupo2Test, ChartLevelsAreRenamedAndCostCentresReadFromTheirOwnTable) {
         "NUMCEI, INSEST, OUTINS, MATRIZ, ENDERE, CIDEST, NUMCEP, TELEFO) VALUES ('0001', '01', "
         "'CC VELHO', 'CC NOVO LTDA', 'C', 'B', '1', 'N1', 'N2', 'N3', 'N4', 'N5', '', '', '', '')",
     });
-    Fila("DEP", "0001", "01");
-    Fila("DEP", "0001", "02");
-    Fila("SET", "0001", "01");
-    Fila("SEC", "0001", "01");
-    Fila("CCU", "0001", "01");
-    Fila("TOM", "0002", "01");
+    Fila("DEP", {"0001", "01"});
+    Fila("DEP", {"0001", "02"});
+    Fila("SET", {"0001", "01"});
+    Fila("SEC", {"0001", "01"});
+    Fila("CCU", {"0001", "01"});
+    Fila("TOM", {"0002", "01"});
     Rastreia();
     Legendas legendas;
     agente->Janela.Observa(&legendas);
@@ -415,8 +394,8 @@ TEST_F(Grupo2Test, CompanyUnknownToTheRecordAccessWaitsForTheNextRun) {
     Dados("KVTEMP", {{"CODEMP", "0001"}, {"RAZSOC", "PRIMEIRA"}, {"NUMINS", "1"}});
     programa.Portal.Executa(
         {"INSERT INTO KVTEMP (CODEMP, RAZSOC, SENHA) VALUES ('0002', 'SEGUNDA ANTIGA', '2')"});
-    Fila("EMP", "0001");
-    Fila("EMP", "0002");
+    Fila("EMP", {"0001"});
+    Fila("EMP", {"0002"});
     EmpresaSalvaDuranteARodada salva(
         programa.Dados,
         Insert("KVTEMP", {{"CODEMP", "0002"}, {"RAZSOC", "SEGUNDA"}, {"NUMINS", "2"}}));

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
+#include <sstream>
 
 #include "support/programa_teste.h"
 #include "support/texto.h"
@@ -12,21 +12,28 @@ namespace kv {
 namespace {
 
 using teste::EscritaDeFuncionario;
-using teste::Linhas;
-
-using teste::ProgramaTeste;
 using Esperado = std::vector<std::string>;
 
-class Grupo5Test : public ::testing::Test {
+class Grupo5Test : public teste::GrupoTeste {
   protected:
+    Grupo5Test() : GrupoTeste("5", "CODIG1, CODIG2, CODIG3, CODIG4, CODIG5") {}
+
     void SetUp() override {
-        agente = programa.NovoAgente();
+        GrupoTeste::SetUp();
         Dados({"INSERT INTO KVTEMP (CODEMP, EXPWEB) VALUES ('0001', 'S')",
                "INSERT INTO KVTEMP (CODEMP, EXPWEB) VALUES ('0002', 'N')",
                "INSERT INTO KVTEMP (CODEMP) VALUES ('0003')",
                "INSERT INTO KVTEMP2 (CODEMP, ANOMES, TABJOR, TABFNC) VALUES ('0001', '2024-01', "
                "'0001', '0001')",
                "INSERT INTO KVCCAD (CODEMP, CODCAD, NOMFUN) VALUES ('0001', '123', 'ATUAL')"});
+    }
+
+    // Employee 0001/123 of every test's payroll: where no queue row of the test names its
+    // registration, the portal lacks it.
+    void CadastroDe123NuncaEnviado() {
+        Diferenca("KVCCAD incluir CODEMP='0001' AND CODCAD='123'");
+        Diferenca("KVCCAD2 incluir CODEMP='0001' AND CODCAD='123' AND ANOMES='2024-03'");
+        Diferenca("KVCCNJ incluir CODEMP='0001' AND CODCAD='123'");
     }
 
     // Only group 5 runs, so the counters at the end are its own.
@@ -39,27 +46,9 @@ class Grupo5Test : public ::testing::Test {
         for (const auto& f : folhas)
             Dados({"INSERT INTO KVTFOL (CODFOL, MESREF, EXPWEB) VALUES ('" + f + "', '00', 'S')"});
     }
-    void Portal(const std::vector<std::string>& sql) { programa.Portal.Executa(sql); }
-    void Fila(const std::vector<std::string>& c, const std::string& subgrupo = "FUN") {
-        std::string sql =
-            "INSERT INTO KVWNET (CODGRU, SUBGRU, CODIG1, CODIG2, CODIG3, CODIG4, "
-            "CODIG5, CODIG6) VALUES ('5', '" +
-            subgrupo + "'";
-        for (std::size_t i = 0; i < 6; ++i) sql += ", '" + (i < c.size() ? c[i] : "") + "'";
-        Dados({sql + ")"});
-    }
-    Esperado NoPortal(const std::string& sql) { return Linhas(programa.Portal, sql); }
-    Esperado FilaRestante() {
-        return Linhas(programa.Dados,
-                      "SELECT CODIG1, CODIG2, CODIG3, CODIG4, CODIG5 FROM KVWNET "
-                      "ORDER BY CODIG1, CODIG2, CODIG3, CODIG4, CODIG5");
-    }
-    void Rastreia() {
-        agente->Conexoes.KvmNet.SGDBVardelN.DefineRastro(programa.Pasta() / "rastro.sql");
-    }
     // The run's writes on employee tables, in order, without the ';'.
     Esperado Escritas() {
-        std::ifstream f(programa.Pasta() / "rastro.sql");
+        std::istringstream f(Rastro());
         Esperado r;
         for (std::string l; std::getline(f, l);) {
             if (!l.empty() && l.back() == ';') l.pop_back();
@@ -67,14 +56,6 @@ class Grupo5Test : public ::testing::Test {
         }
         return r;
     }
-    void Roda() {
-        agente->Atualizacao.Atualiza_NET();
-        ASSERT_EQ(agente->Atualizacao.Resultado(), ResultadoAtualizacao::OK)
-            << utf8(agente->Atualizacao.Erro());
-    }
-
-    ProgramaTeste programa;
-    std::unique_ptr<Agente> agente;
 };
 
 TEST_F(Grupo5Test, RunsBetweenGroupsTwoAndSeven) {
@@ -90,11 +71,12 @@ TEST_F(Grupo5Test, RunsBetweenGroupsTwoAndSeven) {
 // that any wrong handling would change or delete.
 TEST_F(Grupo5Test, RowsDroppedWithoutTouchingThePortal) {
     Dados({"INSERT INTO KVCCAD (CODEMP, CODCAD, NOMFUN) VALUES ('0002', '123', 'NOVO')"});
-    Portal({"INSERT INTO KVCCAD (CODEMP, CODCAD, NOMFUN) VALUES ('0001', '123', 'ANTIGO')",
-            "INSERT INTO KVCCAD (CODEMP, CODCAD, NOMFUN) VALUES ('0002', '123', 'VELHO')",
-            "INSERT INTO KVCCAD (CODEMP, CODCAD, NOMFUN) VALUES ('0001', '1234567', 'OUTRO')",
-            "INSERT INTO KVCRES (CODEMP, CODCAD, ANOMES, CODFOL) VALUES ('0001', '123', '2024-03', "
-            "'33')"});
+    programa.Portal.Executa(
+        {"INSERT INTO KVCCAD (CODEMP, CODCAD, NOMFUN) VALUES ('0001', '123', 'ANTIGO')",
+         "INSERT INTO KVCCAD (CODEMP, CODCAD, NOMFUN) VALUES ('0002', '123', 'VELHO')",
+         "INSERT INTO KVCCAD (CODEMP, CODCAD, NOMFUN) VALUES ('0001', '1234567', 'OUTRO')",
+         "INSERT INTO KVCRES (CODEMP, CODCAD, ANOMES, CODFOL) VALUES ('0001', '123', '2024-03', "
+         "'33')"});
     PublicaFolhas({"01"});
     struct Caso {
         std::vector<std::string> codigos;
@@ -122,16 +104,21 @@ TEST_F(Grupo5Test, RowsDroppedWithoutTouchingThePortal) {
         {{"0001", "123", "4080", "2024-03", "01"}, "FUN", true},  // "90" not listed
         {{"0001", "123", "4090"}, "FUN", true},
     };
-    for (const auto& c : casos) Fila(c.codigos, c.subgrupo);
+    for (const auto& c : casos) Fila(c.subgrupo, c.codigos);
     SoGrupo5();
     Rastreia();
     Roda();
 
     EXPECT_EQ(Escritas(), Esperado{});
     EXPECT_EQ(FilaRestante(), Esperado{});
-    EXPECT_EQ(NoPortal("SELECT CODEMP, CODCAD, NOMFUN FROM KVCCAD ORDER BY CODEMP, CODCAD"),
+    EXPECT_EQ(Portal("SELECT CODEMP, CODCAD, NOMFUN FROM KVCCAD ORDER BY CODEMP, CODCAD"),
               (Esperado{"0001|123|ANTIGO", "0001|1234567|OUTRO", "0002|123|VELHO"}));
-    EXPECT_EQ(NoPortal("SELECT CODFOL FROM KVCRES"), Esperado{"33"});
+    EXPECT_EQ(Portal("SELECT CODFOL FROM KVCRES"), Esperado{"33"});
+    // What the portal was given out of step stays so.
+    Diferenca("KVCCAD alterar CODEMP='0001' AND CODCAD='123'");
+    Diferenca("KVCCAD excluir CODEMP='0001' AND CODCAD='1234567'");
+    Diferenca("KVCCAD2 incluir CODEMP='0001' AND CODCAD='123' AND ANOMES='2024-03'");
+    Diferenca("KVCCNJ incluir CODEMP='0001' AND CODCAD='123'");
     const auto& ctx = agente->Contexto;
     EXPECT_EQ(ctx.Quant1, static_cast<int>(casos.size())) << "every row advances the progress";
     EXPECT_EQ(ctx.Quant2, std::count_if(casos.begin(), casos.end(),
@@ -145,8 +132,8 @@ TEST_F(Grupo5Test, RowsDroppedWithoutTouchingThePortal) {
 
 // A row of another subgroup sorting right after the last employee's rows is not one of them.
 TEST_F(Grupo5Test, RowOfAnotherSubgroupIsNotTheEmployees) {
-    Fila({"0001", "123", "3020"});  // no documents: nothing written, the row goes
-    Fila({"0001", "123", "3010", "2024-03", "01"}, "FUNX");
+    Fila("FUN", {"0001", "123", "3020"});  // no documents: nothing written, the row goes
+    Fila("FUNX", {"0001", "123", "3010", "2024-03", "01"});
     SoGrupo5();
     Rastreia();
     Roda();
@@ -154,6 +141,7 @@ TEST_F(Grupo5Test, RowOfAnotherSubgroupIsNotTheEmployees) {
     EXPECT_EQ(FilaRestante(), Esperado{});
     EXPECT_EQ(agente->Contexto.Quant1, 2);
     EXPECT_EQ(agente->Contexto.Quant2, 1);
+    CadastroDe123NuncaEnviado();
 }
 
 // A mobile number of full width composes 22 characters, more than the portal's 20: the portal
@@ -163,22 +151,23 @@ TEST_F(Grupo5Test, ARefusedRecordKeepsItsRowAndTheEmployeeGoesOn) {
         {"INSERT INTO KVCEND (CODEMP, CODCAD, LOGRAD, DDDCEL, NUMCEL) "
          "VALUES ('0001', '123', 'RUA A', '0081', '123456789012345')",
          "INSERT INTO KVCNAT (CODEMP, CODCAD, CIDADE) VALUES ('0001', '123', 'RECIFE')"});
-    Fila({"0001", "123", "3040"});
-    Fila({"0001", "123", "3030"});
+    Fila("FUN", {"0001", "123", "3040"});
+    Fila("FUN", {"0001", "123", "3030"});
     SoGrupo5();
-    agente->Atualizacao.Atualiza_NET();
-    EXPECT_EQ(agente->Atualizacao.Resultado(), ResultadoAtualizacao::Recusas);
+    Roda(ResultadoAtualizacao::Recusas);
     ASSERT_EQ(agente->Export.Falhas.size(), 1u);
     EXPECT_EQ(agente->Export.Falhas[0].Tabela, "KVCEND");
     EXPECT_EQ(agente->Export.Falhas[0].Condicao, "CODEMP='0001' AND CODCAD='123'");
-    EXPECT_EQ(NoPortal("SELECT CIDEST FROM KVCNAT"), Esperado{"RECIFE"});
-    EXPECT_EQ(NoPortal("SELECT * FROM KVCEND"), Esperado{});
+    EXPECT_EQ(Portal("SELECT CIDEST FROM KVCNAT"), Esperado{"RECIFE"});
+    EXPECT_EQ(Portal("SELECT * FROM KVCEND"), Esperado{});
     EXPECT_EQ(FilaRestante(), (Esperado{"0001|123|3030||", "0001|123|3040||"}));
+    Diferenca("KVCEND recusada CODEMP='0001' AND CODCAD='123'");
+    CadastroDe123NuncaEnviado();
 }
 
 TEST_F(Grupo5Test, EmployeeGoneFromThePayrollLeavesThePortal) {
     for (const std::string cad : {"999", "123"}) {
-        Portal(
+        programa.Portal.Executa(
             {"INSERT INTO KVCCAD (CODEMP, CODCAD, NOMFUN) VALUES ('0001', '" + cad + "', 'X')",
              "INSERT INTO KVCCAD2 (CODEMP, CODCAD, ANOMES) VALUES ('0001', '" + cad +
                  "', '2024-01')",
@@ -188,10 +177,10 @@ TEST_F(Grupo5Test, EmployeeGoneFromThePayrollLeavesThePortal) {
                  cad + "', '2024-01', '01', '0000', '0000', '00')",
              "INSERT INTO KVMINF (CODEMP, CODCAD, ANOREF) VALUES ('0001', '" + cad + "', '2023')"});
     }
-    Fila({"0001", "999", "3010", "2024-03", "01"});
-    Fila({"0001", "999", "3020"});
-    Fila({"0001", "999", "4010", "2024-01", "01", "CNC"});
-    Fila({"0001", "999", "9999"});
+    Fila("FUN", {"0001", "999", "3010", "2024-03", "01"});
+    Fila("FUN", {"0001", "999", "3020"});
+    Fila("FUN", {"0001", "999", "4010", "2024-01", "01", "CNC"});
+    Fila("FUN", {"0001", "999", "9999"});
     SoGrupo5();
     Rastreia();
     Roda();
@@ -206,10 +195,18 @@ TEST_F(Grupo5Test, EmployeeGoneFromThePayrollLeavesThePortal) {
     EXPECT_EQ(Escritas(), deletes) << "one removal, no mapping for any of its rows";
     EXPECT_EQ(FilaRestante(), Esperado{});
     for (const char* t : {"KVCCAD", "KVCCAD2", "KVCDEP", "KVMBSS", "KVMINF"})
-        EXPECT_EQ(NoPortal(std::string("SELECT CODCAD FROM ") + t), Esperado{"123"}) << t;
+        EXPECT_EQ(Portal(std::string("SELECT CODCAD FROM ") + t), Esperado{"123"}) << t;
     EXPECT_EQ(agente->Contexto.Quant1, 4);
     EXPECT_EQ(agente->Contexto.Quant2, 0);
     EXPECT_EQ(agente->Contexto.QtdeIncluidos + agente->Contexto.QtdeAlterados, 0);
+    // Employee 123's rows the test put in the portal, which no queue row named.
+    Diferenca("KVCCAD alterar CODEMP='0001' AND CODCAD='123'");
+    Diferenca("KVCCAD2 alterar CODEMP='0001' AND CODCAD='123' AND ANOMES='2024-01'");
+    Diferenca("KVCCNJ incluir CODEMP='0001' AND CODCAD='123'");
+    Diferenca("KVCDEP excluir CODEMP='0001' AND CODCAD='123' AND SEQUEN='01'");
+    Diferenca(
+        "KVMBSS excluir CODEMP='0001' AND CODCAD='123' AND ANOMES='2024-01' AND CODFOL='01' AND "
+        "CODTOM='0000' AND ANOFER='0000' AND SEQFER='00'");
 }
 
 TEST_F(Grupo5Test, PayrollResultsWaitUntilTheListedPayrollIsPublished) {
@@ -220,7 +217,7 @@ TEST_F(Grupo5Test, PayrollResultsWaitUntilTheListedPayrollIsPublished) {
          "10.5)",
          "INSERT INTO KVMBSS (CODEMP, CODCAD, ANOMES, CODFOL, CODTOM, ANOFER, SEQFER, TOTLIQ) "
          "VALUES ('0001', '123', '2024-01', '31', '0000', '0000', '00', 99)"});
-    Portal(
+    programa.Portal.Executa(
         {"INSERT INTO KVMBSS (CODEMP, CODCAD, ANOMES, CODFOL, CODTOM, ANOFER, SEQFER) "
          "VALUES ('0001', '123', '2024-02', '01', '0000', '0000', '00')",
          "INSERT INTO KVMBSS (CODEMP, CODCAD, ANOMES, CODFOL, CODTOM, ANOFER, SEQFER) "
@@ -238,7 +235,7 @@ TEST_F(Grupo5Test, PayrollResultsWaitUntilTheListedPayrollIsPublished) {
         {{"0001", "123", "4080", "2024-03", "07"}, true},          // "90" listed, not published
         {{"0001", "123", "4080", "2024-04", "07"}, true},  // "90" closed: provisions written
     };
-    for (const auto& c : casos) Fila(c.codigos);
+    for (const auto& c : casos) Fila("FUN", c.codigos);
     SoGrupo5();
     Roda();
 
@@ -247,9 +244,14 @@ TEST_F(Grupo5Test, PayrollResultsWaitUntilTheListedPayrollIsPublished) {
         if (c.fica)
             ficam.push_back("0001|123|" + c.codigos[2] + "|" + c.codigos[3] + "|" + c.codigos[4]);
     EXPECT_EQ(FilaRestante(), ficam);
-    EXPECT_EQ(NoPortal("SELECT ANOMES, CODFOL, TOTLIQ FROM KVMBSS ORDER BY ANOMES"),
+    EXPECT_EQ(Portal("SELECT ANOMES, CODFOL, TOTLIQ FROM KVMBSS ORDER BY ANOMES"),
               (Esperado{"2024-01|31|99,00", "2024-03|01|"}));
-    EXPECT_EQ(NoPortal("SELECT ANOMES, A13ANTVAL FROM KVMPRV"), Esperado{"2024-04|10,50"});
+    EXPECT_EQ(Portal("SELECT ANOMES, A13ANTVAL FROM KVMPRV"), Esperado{"2024-04|10,50"});
+    // The waiting March result has no calculation in the payroll: to the check, a cancelled one.
+    Diferenca(
+        "KVMBSS excluir CODEMP='0001' AND CODCAD='123' AND ANOMES='2024-03' AND CODFOL='01' AND "
+        "CODTOM='0000' AND ANOFER='0000' AND SEQFER='00'");
+    CadastroDe123NuncaEnviado();
 }
 
 // Pressing "Cancelar" while an employee is handled: the employee's rows are all finished, the
@@ -263,8 +265,9 @@ TEST_F(Grupo5Test, CancelFinishesTheEmployeeInProgress) {
              "INSERT INTO KVCEND (CODEMP, CODCAD, LOGRAD) VALUES ('0001', '" + cad +
                  "', 'RUA A')"});
     }
-    for (const char* tipo : {"3020", "3030", "3040", "3050", "4040"}) Fila({"0001", "123", tipo});
-    Fila({"0001", "200", "3020"});
+    for (const char* tipo : {"3020", "3030", "3040", "3050", "4040"})
+        Fila("FUN", {"0001", "123", tipo});
+    Fila("FUN", {"0001", "200", "3020"});
 
     struct CancelaNoPrimeiroRegistro : ObservadorJanela {
         AtualizacaoNet* atualizacao = nullptr;
@@ -280,11 +283,17 @@ TEST_F(Grupo5Test, CancelFinishesTheEmployeeInProgress) {
 
     EXPECT_TRUE(agente->Contexto.Cancelado);
     EXPECT_EQ(agente->Contexto.Quant2, 5);
-    EXPECT_EQ(NoPortal("SELECT CODCAD FROM KVCDOC"), Esperado{"123"});
-    EXPECT_EQ(NoPortal("SELECT CODCAD FROM KVCCNJ"), Esperado{"123"});
+    EXPECT_EQ(Portal("SELECT CODCAD FROM KVCDOC"), Esperado{"123"});
+    EXPECT_EQ(Portal("SELECT CODCAD FROM KVCCNJ"), Esperado{"123"});
     EXPECT_EQ(FilaRestante(), (Esperado{"0001|123|3020||", "0001|123|3030||", "0001|123|3040||",
                                         "0001|123|3050||", "0001|200|3020||"}))
         << "the rows that wrote wait for the next run; 4040 is gone; 200 was not started";
+    // 123's registration was not queued; 200 was not started.
+    Diferenca("KVCCAD incluir CODEMP='0001' AND CODCAD='123'");
+    Diferenca("KVCCAD2 incluir CODEMP='0001' AND CODCAD='123' AND ANOMES='2024-03'");
+    for (const char* t : {"KVCCAD", "KVCCNJ", "KVCDOC", "KVCEND", "KVCNAT"})
+        Diferenca(std::string(t) + " incluir CODEMP='0001' AND CODCAD='200'");
+    Diferenca("KVCCAD2 incluir CODEMP='0001' AND CODCAD='200' AND ANOMES='2024-03'");
 }
 
 }  // namespace

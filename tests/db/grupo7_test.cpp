@@ -2,10 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 
 #include "db/kvdcad.h"
 #include "support/programa_teste.h"
@@ -14,7 +11,6 @@
 namespace kv {
 namespace {
 
-using teste::ProgramaTeste;
 using Linhas = std::vector<std::string>;
 
 // Every change of the progress controls, in order.
@@ -35,8 +31,10 @@ struct Registro : ObservadorJanela {
     }
 };
 
-class Grupo7Test : public ::testing::Test {
+class Grupo7Test : public teste::GrupoTeste {
   protected:
+    Grupo7Test() : GrupoTeste("7", "CODIG1, CODIG2, CODIG3, CODIG4") {}
+
     void SetUp() override {
         // Payrolls 01 and 90 are published on the web; company 0001 is, 0002 is not.
         Dados(
@@ -48,19 +46,16 @@ class Grupo7Test : public ::testing::Test {
              "'ADTO', 'S', 'N')",
              "INSERT INTO KVTEMP (CODEMP, NOMINT, EXPWEB) VALUES ('0001', 'ACME', 'S')",
              "INSERT INTO KVTEMP (CODEMP, NOMINT, EXPWEB) VALUES ('0002', 'OCULTA', 'N')"});
-        agente = programa.NovoAgente();
+        GrupoTeste::SetUp();
         ASSERT_EQ(agente->Contexto.FolhasExpWeb, "01,90,");
         agente->Janela.Observa(&registro);
     }
-    void TearDown() override { agente->Janela.DeixaDeObservar(&registro); }
+    void TearDown() override {
+        agente->Janela.DeixaDeObservar(&registro);
+        GrupoTeste::TearDown();
+    }
 
     void Dados(const std::vector<std::string>& sql) { programa.Dados.Executa(sql); }
-    void Fila(const std::string& c1, const std::string& c2, const std::string& c3,
-              const std::string& c4, const std::string& subgrupo = "MVE") {
-        Dados(
-            {"INSERT INTO KVWNET (CODGRU, SUBGRU, CODIG1, CODIG2, CODIG3, CODIG4) VALUES ('7', '" +
-             subgrupo + "', '" + c1 + "', '" + c2 + "', '" + c3 + "', '" + c4 + "')"});
-    }
     void Cabecalho(const std::string& anomes, const std::string& folha, const std::string& fexind) {
         Dados({"INSERT INTO KVMMST VALUES ('0001', '" + anomes + "', '" + folha + "', '0000', '" +
                fexind + "')"});
@@ -69,21 +64,6 @@ class Grupo7Test : public ::testing::Test {
              const std::string& totgps) {
         Dados({"INSERT INTO KVMGPS (CODEMP, CODNIV, ANOMES, CODFOL, CODTOM, TOTGPS) VALUES ('" +
                emp + "', '01', '" + anomes + "', '" + folha + "', '0000', " + totgps + ")"});
-    }
-    static Linhas Le(const teste::BancoTeste& banco, const std::string& sql) {
-        return teste::Linhas(banco, sql);
-    }
-    Linhas Portal(const std::string& sql) { return Le(programa.Portal, sql); }
-    Linhas FilaRestante() {
-        return Le(programa.Dados,
-                  "SELECT CODIG1, CODIG2, CODIG3, CODIG4 FROM KVWNET ORDER BY CODIG1, CODIG2, "
-                  "CODIG3, CODIG4");
-    }
-    int Roda() {
-        agente->Atualizacao.Atualiza_NET();
-        EXPECT_EQ(agente->Atualizacao.Resultado(), ResultadoAtualizacao::OK)
-            << utf8(agente->Atualizacao.Erro());
-        return agente->Contexto.QtdeIncluidos + agente->Contexto.QtdeAlterados;
     }
     // Runs `f` just before group 7, as a group-5 row would leave the run state.
     void AntesDoGrupo7(std::function<void()> f) {
@@ -94,8 +74,6 @@ class Grupo7Test : public ::testing::Test {
         grupos.insert(g7, {"antes7", std::move(f)});
     }
 
-    ProgramaTeste programa;
-    std::unique_ptr<Agente> agente;
     Registro registro;
 };
 
@@ -115,10 +93,10 @@ TEST_F(Grupo7Test, RunsLastAndAnEmptySelectionShowsOnlyItsCheckingText) {
 
 TEST_F(Grupo7Test, UnpublishedCompanyRowsLeaveOneByOne) {
     Gps("0002", "2024-03", "31", "100");
-    Fila("0002", "2024-03", "", "5010");
-    Fila("0002", "2024-03", "", "5030");
-    Fila("0002", "2024-03", "", "5040");
-    EXPECT_EQ(Roda(), 0);
+    Fila("MVE", {"0002", "2024-03", "", "5010"});
+    Fila("MVE", {"0002", "2024-03", "", "5030"});
+    Fila("MVE", {"0002", "2024-03", "", "5040"});
+    EXPECT_EQ(Roda().Total(), 0);
     EXPECT_TRUE(FilaRestante().empty());
     EXPECT_TRUE(Portal("SELECT * FROM KVMGPS").empty());
     EXPECT_EQ(registro.Posicoes("BrPerc1", 3), (std::vector<int>{0, 1, 2, 3}));
@@ -134,16 +112,15 @@ TEST_F(Grupo7Test, PayrollsAlwaysReleasedGoOutWithoutListOrHeader) {
          "INSERT INTO KVMGPS2 (CODEMP, CODNIV, ANOMES, CODFOL, CODTOM, NOTAS1, TOTNFS, RETNFS) "
          "VALUES "
          "('0001', '01', '2024-03', '31', '0000', 'NF 1', 100, 11)"});
-    Fila("0001", "2024-03", "", "5010");
-    Fila("0001", "2024-03", "", "5020");
-    agente->Conexoes.KvmNet.SGDBVardelN.DefineRastro(programa.Pasta() / "rastro.sql");
-    EXPECT_EQ(Roda(), 2);
+    Fila("MVE", {"0001", "2024-03", "", "5010"});
+    Fila("MVE", {"0001", "2024-03", "", "5020"});
+    Rastreia();
+    EXPECT_EQ(Roda().Total(), 2);
     EXPECT_EQ(
         Portal("SELECT CODEMP, CODNIV, ANOMES, CODFOL, CODTOM, GPSFPA, GPSFAP, TOTGPS, DATEMI, "
                "NOMUSU, RETNFST FROM KVMGPS"),
         Linhas{"0001|01|2024-03|31|0000|2100|1,0000|1500,00|10/04/2024|JOAO|12,50"});
-    std::ifstream f(programa.Pasta() / "rastro.sql");
-    std::string tudo((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const std::string tudo = Rastro();
     EXPECT_NE(
         tudo.find("INSERT INTO KVMGPS2 (CODEMP, CODNIV, ANOMES, CODFOL, CODTOM, NOTAS1, NOTAS2, "
                   "NOTAS3, NOTAS4, TOTNFS, RETNFS) Values  ('0001', '01', '2024-03', '31', "
@@ -153,7 +130,7 @@ TEST_F(Grupo7Test, PayrollsAlwaysReleasedGoOutWithoutListOrHeader) {
     EXPECT_EQ(agente->Janela.LbNome1.Caption(), "0001 ACME");
     EXPECT_EQ(FilaRestante().size(), 2u) << "rows that wrote stay for the next run";
 
-    EXPECT_EQ(Roda(), 0);
+    EXPECT_EQ(Roda().Total(), 0);
     EXPECT_TRUE(FilaRestante().empty());
 }
 
@@ -165,17 +142,18 @@ TEST_F(Grupo7Test, ListedPayrollWaitsForItsHeaderToClose) {
          "('0001', '01', '2024-03', '01', '0000', '8301', 45.1, '2024-04-05')",
          "INSERT INTO KVMPIS (CODEMP, CODNIV, ANOMES, CODFOL, CODTOM, PISREC, VALPIS) VALUES "
          "('0001', '01', '2024-04', '05', '0000', '8301', 1)"});
-    Fila("0001", "2024-03", "", "5040");
-    Fila("0001", "2024-04", "", "5040");  // payroll 05 is not for the web: nothing to wait for
-    EXPECT_EQ(Roda(), 0);
+    Fila("MVE", {"0001", "2024-03", "", "5040"});
+    Fila("MVE",
+         {"0001", "2024-04", "", "5040"});  // payroll 05 is not for the web: nothing to wait for
+    EXPECT_EQ(Roda().Total(), 0);
     EXPECT_TRUE(Portal("SELECT * FROM KVMPIS").empty());
     EXPECT_EQ(FilaRestante(), Linhas{"0001|2024-03||5040"});
 
     Dados({"UPDATE KVMMST SET FEXIND = 'F'"});
-    EXPECT_EQ(Roda(), 1);
+    EXPECT_EQ(Roda().Total(), 1);
     EXPECT_EQ(Portal("SELECT ANOMES, CODFOL, PISREC, VALPIS, DATEMI FROM KVMPIS"),
               Linhas{"2024-03|01|8301|45,10|05/04/2024"});
-    EXPECT_EQ(Roda(), 0);
+    EXPECT_EQ(Roda().Total(), 0);
     EXPECT_TRUE(FilaRestante().empty());
 }
 
@@ -186,9 +164,9 @@ TEST_F(Grupo7Test, KindsOfOneCompanyAreOneBlock) {
         {"INSERT INTO KVMSFP (CODEMP, CODNIV, ANOMES, CODFOL, CODTOM, SFPREC, LIQSFP, DATGER, "
          "HORGER) VALUES ('0001', '01', '2024-03', '01', '0000', '115', 80, '2024-04-07', "
          "'08:00')"});
-    Fila("0001", "2024-03", "", "5010");
-    Fila("0001", "2024-03", "", "5030");
-    EXPECT_EQ(Roda(), 2);
+    Fila("MVE", {"0001", "2024-03", "", "5010"});
+    Fila("MVE", {"0001", "2024-03", "", "5030"});
+    EXPECT_EQ(Roda().Total(), 2);
     EXPECT_EQ(Portal("SELECT TOTGPS FROM KVMGPS"), Linhas{"900,00"});
     EXPECT_EQ(Portal("SELECT SFPREC, LIQSFP, DATGER FROM KVMSFP"), Linhas{"115|80,00|07/04/2024"});
     EXPECT_EQ(registro.Textos("LbNome1"), Linhas{"0001 ACME"});
@@ -205,10 +183,14 @@ TEST_F(Grupo7Test, PeriodComesFromTheQueueRowNeverFromAnEarlierGroup) {
     Gps("0001", "2024-03", "01", "300");
     // A group-5 row of February left its period behind.
     AntesDoGrupo7([this] { agente->Contexto.AnoMes = "2024-02"; });
-    Fila("0001", "", "2024-03", "5010");
-    EXPECT_EQ(Roda(), 1);
+    Fila("MVE", {"0001", "", "2024-03", "5010"});
+    EXPECT_EQ(Roda().Total(), 1);
     EXPECT_EQ(Portal("SELECT ANOMES, TOTGPS FROM KVMGPS"), Linhas{"2024-03|300,00"});
     EXPECT_EQ(agente->Contexto.AnoMes, "2024-03");
+    // February was never queued.
+    Diferenca(
+        "KVMGPS incluir CODEMP='0001' AND CODNIV='01' AND ANOMES='2024-02' AND CODFOL='01' AND "
+        "CODTOM='0000'");
 }
 
 TEST_F(Grupo7Test, RowWithoutPeriodJudgesEveryPeriodByItsOwn) {
@@ -220,17 +202,17 @@ TEST_F(Grupo7Test, RowWithoutPeriodJudgesEveryPeriodByItsOwn) {
     // Had the left-over March been used, February would be missed and March's closed check
     // would decide for every row.
     AntesDoGrupo7([this] { agente->Contexto.AnoMes = "2024-03"; });
-    Fila("0001", "", "", "5010");
-    EXPECT_EQ(Roda(), 2);
+    Fila("MVE", {"0001", "", "", "5010"});
+    EXPECT_EQ(Roda().Total(), 2);
     EXPECT_EQ(Portal("SELECT ANOMES, CODFOL, TOTGPS FROM KVMGPS ORDER BY ANOMES, CODFOL"),
               (Linhas{"2024-02|01|200,00", "2024-03|31|310,00"}));
     EXPECT_EQ(FilaRestante().size(), 1u);
 
     Dados({"UPDATE KVMMST SET FEXIND = 'F'"});
-    EXPECT_EQ(Roda(), 1);
+    EXPECT_EQ(Roda().Total(), 1);
     EXPECT_EQ(Portal("SELECT ANOMES, CODFOL FROM KVMGPS ORDER BY ANOMES, CODFOL"),
               (Linhas{"2024-02|01", "2024-03|01", "2024-03|31"}));
-    EXPECT_EQ(Roda(), 0);
+    EXPECT_EQ(Roda().Total(), 0);
     EXPECT_TRUE(FilaRestante().empty());
 }
 
@@ -249,21 +231,25 @@ TEST_F(Grupo7Test, ProvisionsPayrollNeedsItsHeaderClosedWhateverEmployeeIsInHand
         agente->Contexto.CodEmp = "0001";
         agente->Contexto.CodCad = "0000100";
     });
-    Fila("0001", "", "", "5010");
-    EXPECT_EQ(Roda(), 1);
+    Fila("MVE", {"0001", "", "", "5010"});
+    EXPECT_EQ(Roda().Total(), 1);
     EXPECT_EQ(Portal("SELECT ANOMES, CODFOL FROM KVMGPS"), Linhas{"2024-04|90"});
     EXPECT_EQ(FilaRestante().size(), 1u) << "March waits for its header";
 }
 
 TEST_F(Grupo7Test, RowsNamingNoCompanyOrNoKindWriteNothing) {
     Gps("0001", "2024-03", "31", "100");
-    Fila("00011", "2024-03", "", "5010");  // not company 0001
-    Fila("", "2024-03", "", "5010");
-    Fila("0001", "2024-03", "", "5099");
-    Fila("0001", "2024-03", "", "5010", "XYZ");
-    EXPECT_EQ(Roda(), 0);
+    Fila("MVE", {"00011", "2024-03", "", "5010"});  // not company 0001
+    Fila("MVE", {"", "2024-03", "", "5010"});
+    Fila("MVE", {"0001", "2024-03", "", "5099"});
+    Fila("XYZ", {"0001", "2024-03", "", "5010"});
+    EXPECT_EQ(Roda().Total(), 0);
     EXPECT_TRUE(Portal("SELECT * FROM KVMGPS").empty());
     EXPECT_TRUE(FilaRestante().empty());
+    // No row named the movement rightly.
+    Diferenca(
+        "KVMGPS incluir CODEMP='0001' AND CODNIV='01' AND ANOMES='2024-03' AND CODFOL='31' AND "
+        "CODTOM='0000'");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,8 @@
 #include <thread>
 #include <utility>
 
+#include "engine/conferencia.h"
+#include "mappings/passagem_completa.h"
 #include "support/arquivos.h"
 #include "support/texto.h"
 
@@ -79,6 +82,88 @@ void ProgramaTeste::AtualizaEstruturaDoPortal() {
     auto agente = NovoAgente();
     agente->Conexoes.Abrir_VardelN();
     agente->Conexoes.Fechar_VardelN();
+}
+
+std::vector<std::string> Diferencas(ProgramaTeste& programa, const std::string& grupo) {
+    auto agente = programa.NovoAgente();
+    agente->Atualizacao.DefineSimulacao(true);
+    agente->Atualizacao.Eventos.DeixaDeObservar(&agente->Diario);
+    agente->Atualizacao.Eventos.DeixaDeObservar(&agente->EventosSistema);
+    Conferencia conferencia;
+    PassagemCompleta passagem(agente->Export, "", &conferencia);
+    const DataHora agora = programa.Relogio.Agora();
+    char mes[16];
+    std::snprintf(mes, sizeof mes, "%04d-%02d", agora.Ano, agora.Mes);
+    passagem.MesDaPassagem = mes;
+    agente->Export.Fonte = &passagem;
+    agente->Export.Confere = &conferencia;
+    agente->Export.SoGrupo = grupo;
+    agente->Atualizacao.Atualiza_NET();
+    // A record the portal refuses is no difference the check can count: it is named apart.
+    const auto resultado = agente->Atualizacao.Resultado();
+    EXPECT_TRUE(resultado == ResultadoAtualizacao::OK || resultado == ResultadoAtualizacao::Recusas)
+        << utf8(agente->Atualizacao.Erro());
+    EXPECT_FALSE(agente->Contexto.Cancelado);
+
+    std::vector<std::string> r;
+    for (const auto& f : agente->Export.Falhas) r.push_back(f.Tabela + " recusada " + f.Condicao);
+    for (const auto& [tabela, t] : conferencia.Tabelas()) {
+        const auto tipo = [&](const char* nome, const std::vector<std::string>& chaves,
+                              std::uint64_t n) {
+            for (const auto& k : chaves) r.push_back(tabela + " " + nome + " " + k);
+            if (n > chaves.size())
+                r.push_back(tabela + " " + nome + " (e mais " + std::to_string(n - chaves.size()) +
+                            ")");
+        };
+        tipo("incluir", t.ChavesIncluir, t.Incluir);
+        tipo("alterar", t.ChavesAlterar, t.Alterar);
+        tipo("excluir", t.ChavesExcluir, t.Excluir);
+    }
+    std::sort(r.begin(), r.end());
+    return r;
+}
+
+GrupoTeste::GrupoTeste(std::string grupo, std::string colunasFila)
+    : GrupoConferido(grupo), grupo_(std::move(grupo)), colunasFila_(std::move(colunasFila)) {}
+
+void GrupoTeste::SetUp() {
+    agente = programa.NovoAgente();
+}
+
+void GrupoTeste::TearDown() {
+    // A test stopped part-way, or one that never ran the agent, left no state of its own.
+    if (HasFatalFailure() || !rodou_) return;
+    std::sort(DiferencasEsperadas.begin(), DiferencasEsperadas.end());
+    EXPECT_EQ(Diferencas(programa, GrupoConferido), DiferencasEsperadas)
+        << "the portal after the runs against the payroll";
+}
+
+void GrupoTeste::Fila(std::string_view subgrupo, const std::vector<std::string>& codigos) {
+    programa.Dados.Executa({InsertFila(grupo_, subgrupo, codigos)});
+}
+
+Gravados GrupoTeste::Roda(ResultadoAtualizacao esperado) {
+    rodou_ = true;
+    agente->Atualizacao.Atualiza_NET();
+    EXPECT_EQ(agente->Atualizacao.Resultado(), esperado) << utf8(agente->Atualizacao.Erro());
+    return {agente->Contexto.QtdeIncluidos, agente->Contexto.QtdeAlterados};
+}
+
+std::vector<std::string> GrupoTeste::FilaRestante() const {
+    return Linhas(programa.Dados,
+                  "SELECT " + colunasFila_ + " FROM KVWNET ORDER BY " + colunasFila_);
+}
+
+std::vector<std::string> GrupoTeste::Portal(const std::string& sql) const {
+    return Linhas(programa.Portal, sql);
+}
+
+void GrupoTeste::Rastreia() {
+    agente->Conexoes.KvmNet.SGDBVardelN.DefineRastro(programa.Pasta() / "rastro.sql");
+}
+
+std::string GrupoTeste::Rastro() const {
+    return LeArquivo(programa.Pasta() / "rastro.sql");
 }
 
 namespace {

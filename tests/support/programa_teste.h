@@ -2,6 +2,8 @@
 // project's schema, their parameter files, KvNETw8.ini and the group file, local portal mode.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <memory>
 #include <span>
@@ -58,6 +60,59 @@ struct CasoColunas {
 // Runs the cases one by one on `programa` (its queue emptied before each), each with a run of
 // a fresh agent, and checks the portal rows.
 void ConfereColunas(ProgramaTeste& programa, std::span<const CasoColunas> casos);
+
+// The differences the whole-portal check (what `kvnetw8 --verify` does) finds between the
+// portal and the payroll of `programa`, each as "TABLE incluir|alterar|excluir KEY", sorted;
+// beyond the keys the check lists, "TABLE kind (e mais N)". Run in this process at the
+// program's clock, rolled back. A record the portal refuses in the check is named
+// "TABLE recusada KEY". `grupo`: one export group, or all when empty.
+std::vector<std::string> Diferencas(ProgramaTeste& programa, const std::string& grupo);
+
+// What a run wrote on the portal.
+struct Gravados {
+    int Incluidos = 0;
+    int Alterados = 0;
+    int Total() const { return Incluidos + Alterados; }
+};
+
+// One export group end to end: payroll and queue rows in, runs of one agent, portal and queue
+// out. Every test that ran the agent ends with the whole-portal check of the group: what the
+// runs left must be what the payroll holds, but for the differences the test names with
+// Diferenca().
+class GrupoTeste : public ::testing::Test {
+  protected:
+    // `colunasFila`: the queue columns FilaRestante lists.
+    explicit GrupoTeste(std::string grupo, std::string colunasFila = "SUBGRU, CODIG1, CODIG2");
+
+    // The agent: fixtures whose payroll must be in place at its activation fill it first.
+    void SetUp() override;
+    void TearDown() override;
+
+    // One queue row of the fixture's group.
+    void Fila(std::string_view subgrupo, const std::vector<std::string>& codigos);
+    // One run of the agent, its outcome checked.
+    Gravados Roda(ResultadoAtualizacao esperado = ResultadoAtualizacao::OK);
+    // The queue left, ordered by (and showing) the fixture's queue columns.
+    std::vector<std::string> FilaRestante() const;
+    std::vector<std::string> Portal(const std::string& sql) const;
+    // The portal statements from now on go to a trace in the program folder.
+    void Rastreia();
+    std::string Rastro() const;
+
+    // A difference the check at the end must find, as Diferencas() names it.
+    void Diferenca(std::string diferenca) { DiferencasEsperadas.push_back(std::move(diferenca)); }
+    std::vector<std::string> DiferencasEsperadas;
+    // The export group the check covers; empty: all of them.
+    std::string GrupoConferido;
+
+    ProgramaTeste programa;
+    std::unique_ptr<Agente> agente;
+
+  private:
+    std::string grupo_;
+    std::string colunasFila_;
+    bool rodou_ = false;
+};
 
 // What `kvnetw8 <argumentos> --folder <program folder>` ended with.
 struct SaidaPrograma {
