@@ -1,7 +1,5 @@
 // Record comparison and the statement builder: which portal statement a record needs, and
 // writing it.
-#include <string_view>
-
 #include "db/KVDNET.h"
 #include "db/Kvddad.h"
 #include "db/kvdtab.h"
@@ -11,29 +9,6 @@
 namespace kv {
 
 namespace {
-
-struct TabelaOrigem {
-    std::string_view Portal;
-    std::string_view Origem;
-    // Portal column names rewritten into payroll ones, in this order.
-    std::string_view De1, Para1, De2, Para2;
-};
-
-// Portal tables whose payroll table or key columns are named differently.
-constexpr TabelaOrigem TabelasOrigem[] = {
-    {"KVTDEP", "KVTDEP", "TABORG", "CODTAB", "CODDEP", "CODNIV"},
-    {"KVTSET", "KVTSET", "TABORG", "CODTAB", "CODSET", "CODNIV"},
-    {"KVTSEC", "KVTSEC", "TABORG", "CODTAB", "CODSEC", "CODNIV"},
-    {"KVTCCU", "KVTCEN", "TABORG", "CODTAB", "CODCCU", "CODNIV"},
-    {"KVTTOM", "KVTTOM", "TABTOM", "CODTAB", "CODTOM", "CODNIV"},
-    {"KVTFRE", "KVTFRE", "TABFRE", "TABJOR", {}, {}},
-};
-
-void TrocaPrimeira(std::string& texto, std::string_view de, std::string_view para) {
-    if (de.empty()) return;
-    auto p = texto.find(de);
-    if (p != std::string::npos) texto.replace(p, de.size(), para);
-}
 
 bool EhDatferDeFeriado(const ExportContext& ctx, const std::string& coluna) {
     return ctx.TabelaNet == "KVTFER" && coluna == "DATFER";
@@ -64,17 +39,11 @@ void Exportacao::MostraRegistro(const std::string& descricao) {
 }
 
 bool Exportacao::Existe_Registro_VardelD() {
+    return Existe_Registro_VardelD(ctx.TabelaNet, ctx.CondicaoWhere);
+}
+
+bool Exportacao::Existe_Registro_VardelD(const std::string& origem, const std::string& condicao) {
     Kvmdad.kvxtab.Close();
-    std::string origem = ctx.TabelaNet;
-    std::string condicao = ctx.CondicaoWhere;
-    for (const auto& t : TabelasOrigem) {
-        if (ctx.TabelaNet != t.Portal) continue;
-        origem = t.Origem;
-        if (!condicao.empty()) {
-            TrocaPrimeira(condicao, t.De1, t.Para1);
-            TrocaPrimeira(condicao, t.De2, t.Para2);
-        }
-    }
     Kvmdad.kvxtab.CommandText = "SELECT * FROM " + origem + " WHERE " + condicao;
     Kvmdad.kvxtab.Open();
     return !Kvmdad.kvxtab.cursor.Vazio();
@@ -230,13 +199,13 @@ void Exportacao::MontaColunas(std::span<const ColunaMapa> colunas) {
     }
 }
 
-void Exportacao::TrataTabela(const MapaTabela& mapa, const std::string& condicao,
+void Exportacao::TrataTabela(const MapaTabela& mapa, std::initializer_list<std::string> chave,
                              const std::string& descricao) {
     Inicializa_Variaveis_NET();
     ctx.TabelaNet = mapa.Tabela;
-    ctx.CondicaoWhere = condicao;
+    ctx.CondicaoWhere = CondicaoPortal(mapa, chave);
     MostraRegistro(descricao);
-    if (!Existe_Registro_VardelD()) {
+    if (!Existe_Registro_VardelD(mapa.Origem, CondicaoOrigem(mapa, chave))) {
         DELETE_NETtable();
         return;
     }
