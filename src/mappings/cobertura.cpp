@@ -9,6 +9,7 @@
 #include "mappings/grupo0.h"
 #include "mappings/grupo1.h"
 #include "mappings/grupo2.h"
+#include "mappings/grupo7.h"
 
 namespace kv {
 
@@ -19,7 +20,7 @@ using L = LadoCobertura;
 // Employee rows: company, registration, record kind, then the record's own key.
 #define FUN(kind) "CODEMP", "CODCAD", "=" kind
 
-// Groups "5" and "7". Groups "1" and "2" are derived from their tables' declarations.
+// Group "5". Groups "1", "2" and "7" are derived from their tables' declarations.
 constexpr Cobertura Tabela[] = {
     // group 5: every record kind of every employee. Kind 3050 stands for the employee itself:
     // its mapping writes the spouse row whether or not there is one, and an employee gone from
@@ -94,15 +95,6 @@ constexpr Cobertura Tabela[] = {
      6},
     {"5", "FUN", L::Folha, "KVMPRV", {FUN("4080"), "ANOMES", "=90"}, nullptr, "ANOMES"},
     {"5", "FUN", L::Portal, "KVMPRV", {FUN("4080"), "ANOMES", "=90"}, nullptr, "ANOMES"},
-    // group 7: each movement of a company, per period
-    {"7", "MVE", L::Folha, "KVMGPS", {"CODEMP", "ANOMES", nullptr, "=5010"}, nullptr, "ANOMES"},
-    {"7", "MVE", L::Portal, "KVMGPS", {"CODEMP", "ANOMES", nullptr, "=5010"}, nullptr, "ANOMES"},
-    {"7", "MVE", L::Folha, "KVMGPS2", {"CODEMP", "ANOMES", nullptr, "=5020"}, nullptr, "ANOMES"},
-    {"7", "MVE", L::Portal, "KVMGPS2", {"CODEMP", "ANOMES", nullptr, "=5020"}, nullptr, "ANOMES"},
-    {"7", "MVE", L::Folha, "KVMSFP", {"CODEMP", "ANOMES", nullptr, "=5030"}, nullptr, "ANOMES"},
-    {"7", "MVE", L::Portal, "KVMSFP", {"CODEMP", "ANOMES", nullptr, "=5030"}, nullptr, "ANOMES"},
-    {"7", "MVE", L::Folha, "KVMPIS", {"CODEMP", "ANOMES", nullptr, "=5040"}, nullptr, "ANOMES"},
-    {"7", "MVE", L::Portal, "KVMPIS", {"CODEMP", "ANOMES", nullptr, "=5040"}, nullptr, "ANOMES"},
 };
 
 #undef FUN
@@ -112,7 +104,7 @@ constexpr Cobertura Tabela[] = {
 struct Montagem {
     std::deque<std::string> Textos;
     std::vector<Cobertura> Grupo0;
-    std::vector<Cobertura> Tabelas;  // groups "1" and "2" derived, then the table above
+    std::vector<Cobertura> Tabelas;  // groups "1", "2", "5" (the table above) and "7"
 
     const char* Guarda(std::string texto) { return Textos.emplace_back(std::move(texto)).c_str(); }
 
@@ -150,6 +142,18 @@ struct Montagem {
         for (const auto& s : TabelasGrupo1()) Deriva("1", s);
         for (const auto& s : TabelasGrupo2()) Deriva("2", s);
         Tabelas.insert(Tabelas.end(), std::begin(Tabela), std::end(Tabela));
+        // Each movement of a company, per period.
+        for (const auto& m : MovimentosGrupo7()) {
+            const char* codigo = Guarda("=" + std::string(m.Codigo));
+            for (const L lado : {L::Folha, L::Portal})
+                Tabelas.push_back({"7",
+                                   "MVE",
+                                   lado,
+                                   m.Tabela,
+                                   {ColunaEmpresa, "ANOMES", nullptr, codigo},
+                                   nullptr,
+                                   "ANOMES"});
+        }
     }
 };
 
