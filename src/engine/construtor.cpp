@@ -8,14 +8,6 @@
 
 namespace kv {
 
-namespace {
-
-bool EhDatferDeFeriado(const ExportContext& ctx, const std::string& coluna) {
-    return ctx.TabelaNet == "KVTFER" && coluna == "DATFER";
-}
-
-}  // namespace
-
 std::string Exportacao::Texto_Alfa(const std::string& valor) {
     std::string r;
     r.reserve(valor.size());
@@ -70,24 +62,17 @@ void Exportacao::Registro_Ausente_KvNet() {
 
 void Exportacao::Monta_CmdSQL(const std::string& coluna) {
     ctx.ValorCampo = Texto_Alfa(CampoVardelD(coluna));
-    const bool datfer = EhDatferDeFeriado(ctx, coluna);
-    if (datfer) ctx.ValorCampo = Data_AAAAMMDD(ctx.ValorCampo);
-    if (ctx.ModoAlteracao) {
-        // The holiday date is always sent: the portal holds it as a date, the source as text.
-        if (!datfer && ctx.ValorCampo == CampoNet(coluna)) return;
-        ctx.ListaSet += ctx.SeparadorSet + coluna + "='" + ctx.ValorCampo + "'";
-        ctx.SeparadorSet = ", ";
-    } else if (ctx.ModoInclusao) {
-        ctx.ListaCampos += ctx.SeparadorInsert + coluna;
-        ctx.ListaValores += ctx.SeparadorInsert + "'" + ctx.ValorCampo + "'";
-        ctx.SeparadorInsert = ", ";
-    }
+    AcrescentaColuna(coluna, true);
 }
 
 void Exportacao::Monta_CmdSQL2(const std::string& valor, const std::string& coluna) {
     ctx.ValorCampo = Texto_Alfa(valor);
+    AcrescentaColuna(coluna, true);
+}
+
+void Exportacao::AcrescentaColuna(const std::string& coluna, bool soSeMudou) {
     if (ctx.ModoAlteracao) {
-        if (ctx.ValorCampo == CampoNet(coluna)) return;
+        if (soSeMudou && ctx.ValorCampo == CampoNet(coluna)) return;
         ctx.ListaSet += ctx.SeparadorSet + coluna + "='" + ctx.ValorCampo + "'";
         ctx.SeparadorSet = ", ";
     } else if (ctx.ModoInclusao) {
@@ -194,6 +179,11 @@ void Exportacao::MontaColunas(std::span<const ColunaMapa> colunas) {
             case FonteColuna::Composta:
                 ctx.ValorCampo = c.Compoe(*this);
                 Monta_CmdSQL2(ctx.ValorCampo, c.Portal);
+                break;
+            case FonteColuna::Data:
+                // Always sent: the portal holds a date, the payroll's text never compares equal.
+                ctx.ValorCampo = Data_AAAAMMDD(Texto_Alfa(CampoVardelD(ColunaOrigem(c))));
+                AcrescentaColuna(c.Portal, false);
                 break;
         }
     }

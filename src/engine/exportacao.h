@@ -86,6 +86,9 @@ class Exportacao {
     void Registro_Ausente_KvNet();
     void Monta_CmdSQL(const std::string& coluna);
     void Monta_CmdSQL2(const std::string& valor, const std::string& coluna);
+    // Adds ValorCampo as the column's value: to the SET list in update mode (only when it
+    // differs from the portal's, where `soSeMudou`), to the insert lists in insert mode.
+    void AcrescentaColuna(const std::string& coluna, bool soSeMudou);
     void GRAVA_NETtable();
     void UPDATE_NETtable();
     void INSERT_NETtable();

@@ -16,6 +16,7 @@ enum class FonteColuna {
     Mesma,     // the source column of the same name (Monta_CmdSQL)
     Texto,     // the text of the named source column (Monta_CmdSQL2)
     Composta,  // a value composed from the source row (Monta_CmdSQL2)
+    Data,      // a date of the source row, as the portal's date column takes it (AAAA/MM/DD)
 };
 
 struct ColunaMapa {
@@ -33,7 +34,8 @@ constexpr const char* ColunaOrigem(const ColunaMapa& c) {
 // A portal table and the payroll table its records come from.
 struct MapaTabela {
     const char* Tabela;  // in the portal
-    // In the payroll; nullptr: no payroll table, the portal holds one row of constants.
+    // In the payroll; nullptr: no payroll table, the portal holds one row of constants (a
+    // routine of its own writes it, never TrataTabela).
     const char* Origem;
     // The key, in the order of the queue row's codes: each column's portal name and the
     // payroll column it is read from (ColunaOrigem). Added in insert mode only.

@@ -34,7 +34,7 @@ constexpr ColunaMapa OutrasFOL[] = {{"DESCRI"}, {"LIBWEB"}};
 // The payroll keeps a row per month (MESREF); the portal shows the definition, month "00".
 constexpr MapaTabela KVTFOL{"KVTFOL", "KVTFOL", ChavesFOL, OutrasFOL, "MESREF", "00"};
 
-constexpr ColunaMapa ChavesFER[] = {{"TABFER"}, {"DATFER"}};
+constexpr ColunaMapa ChavesFER[] = {{"TABFER"}, {"DATFER", nullptr, F::Data}};
 constexpr ColunaMapa OutrasFER[] = {{"DESFER"}};
 constexpr MapaTabela KVTFER{"KVTFER", "KVTFER", ChavesFER, OutrasFER};
 
