@@ -1,7 +1,5 @@
 // Record comparison and the statement builder: which portal statement a record needs, and
 // writing it.
-#include <string_view>
-
 #include "db/KVDNET.h"
 #include "db/Kvddad.h"
 #include "db/kvdtab.h"
@@ -9,37 +7,6 @@
 #include "support/xxuger.h"
 
 namespace kv {
-
-namespace {
-
-struct TabelaOrigem {
-    std::string_view Portal;
-    std::string_view Origem;
-    // Portal column names rewritten into payroll ones, in this order.
-    std::string_view De1, Para1, De2, Para2;
-};
-
-// Portal tables whose payroll table or key columns are named differently.
-constexpr TabelaOrigem TabelasOrigem[] = {
-    {"KVTDEP", "KVTDEP", "TABORG", "CODTAB", "CODDEP", "CODNIV"},
-    {"KVTSET", "KVTSET", "TABORG", "CODTAB", "CODSET", "CODNIV"},
-    {"KVTSEC", "KVTSEC", "TABORG", "CODTAB", "CODSEC", "CODNIV"},
-    {"KVTCCU", "KVTCEN", "TABORG", "CODTAB", "CODCCU", "CODNIV"},
-    {"KVTTOM", "KVTTOM", "TABTOM", "CODTAB", "CODTOM", "CODNIV"},
-    {"KVTFRE", "KVTFRE", "TABFRE", "TABJOR", {}, {}},
-};
-
-void TrocaPrimeira(std::string& texto, std::string_view de, std::string_view para) {
-    if (de.empty()) return;
-    auto p = texto.find(de);
-    if (p != std::string::npos) texto.replace(p, de.size(), para);
-}
-
-bool EhDatferDeFeriado(const ExportContext& ctx, const std::string& coluna) {
-    return ctx.TabelaNet == "KVTFER" && coluna == "DATFER";
-}
-
-}  // namespace
 
 std::string Exportacao::Texto_Alfa(const std::string& valor) {
     std::string r;
@@ -64,17 +31,11 @@ void Exportacao::MostraRegistro(const std::string& descricao) {
 }
 
 bool Exportacao::Existe_Registro_VardelD() {
+    return Existe_Registro_VardelD(ctx.TabelaNet, ctx.CondicaoWhere);
+}
+
+bool Exportacao::Existe_Registro_VardelD(const std::string& origem, const std::string& condicao) {
     Kvmdad.kvxtab.Close();
-    std::string origem = ctx.TabelaNet;
-    std::string condicao = ctx.CondicaoWhere;
-    for (const auto& t : TabelasOrigem) {
-        if (ctx.TabelaNet != t.Portal) continue;
-        origem = t.Origem;
-        if (!condicao.empty()) {
-            TrocaPrimeira(condicao, t.De1, t.Para1);
-            TrocaPrimeira(condicao, t.De2, t.Para2);
-        }
-    }
     Kvmdad.kvxtab.CommandText = "SELECT * FROM " + origem + " WHERE " + condicao;
     Kvmdad.kvxtab.Open();
     return !Kvmdad.kvxtab.cursor.Vazio();
@@ -101,24 +62,17 @@ void Exportacao::Registro_Ausente_KvNet() {
 
 void Exportacao::Monta_CmdSQL(const std::string& coluna) {
     ctx.ValorCampo = Texto_Alfa(CampoVardelD(coluna));
-    const bool datfer = EhDatferDeFeriado(ctx, coluna);
-    if (datfer) ctx.ValorCampo = Data_AAAAMMDD(ctx.ValorCampo);
-    if (ctx.ModoAlteracao) {
-        // The holiday date is always sent: the portal holds it as a date, the source as text.
-        if (!datfer && ctx.ValorCampo == CampoNet(coluna)) return;
-        ctx.ListaSet += ctx.SeparadorSet + coluna + "='" + ctx.ValorCampo + "'";
-        ctx.SeparadorSet = ", ";
-    } else if (ctx.ModoInclusao) {
-        ctx.ListaCampos += ctx.SeparadorInsert + coluna;
-        ctx.ListaValores += ctx.SeparadorInsert + "'" + ctx.ValorCampo + "'";
-        ctx.SeparadorInsert = ", ";
-    }
+    AcrescentaColuna(coluna, true);
 }
 
 void Exportacao::Monta_CmdSQL2(const std::string& valor, const std::string& coluna) {
     ctx.ValorCampo = Texto_Alfa(valor);
+    AcrescentaColuna(coluna, true);
+}
+
+void Exportacao::AcrescentaColuna(const std::string& coluna, bool soSeMudou) {
     if (ctx.ModoAlteracao) {
-        if (ctx.ValorCampo == CampoNet(coluna)) return;
+        if (soSeMudou && ctx.ValorCampo == CampoNet(coluna)) return;
         ctx.ListaSet += ctx.SeparadorSet + coluna + "='" + ctx.ValorCampo + "'";
         ctx.SeparadorSet = ", ";
     } else if (ctx.ModoInclusao) {
@@ -226,17 +180,22 @@ void Exportacao::MontaColunas(std::span<const ColunaMapa> colunas) {
                 ctx.ValorCampo = c.Compoe(*this);
                 Monta_CmdSQL2(ctx.ValorCampo, c.Portal);
                 break;
+            case FonteColuna::Data:
+                // Always sent: the portal holds a date, the payroll's text never compares equal.
+                ctx.ValorCampo = Data_AAAAMMDD(Texto_Alfa(CampoVardelD(ColunaOrigem(c))));
+                AcrescentaColuna(c.Portal, false);
+                break;
         }
     }
 }
 
-void Exportacao::TrataTabela(const MapaTabela& mapa, const std::string& condicao,
+void Exportacao::TrataTabela(const MapaTabela& mapa, std::initializer_list<std::string> chave,
                              const std::string& descricao) {
     Inicializa_Variaveis_NET();
     ctx.TabelaNet = mapa.Tabela;
-    ctx.CondicaoWhere = condicao;
+    ctx.CondicaoWhere = CondicaoPortal(mapa, chave);
     MostraRegistro(descricao);
-    if (!Existe_Registro_VardelD()) {
+    if (!Existe_Registro_VardelD(mapa.Origem, CondicaoOrigem(mapa, chave))) {
         DELETE_NETtable();
         return;
     }

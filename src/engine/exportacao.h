@@ -75,13 +75,20 @@ class Exportacao {
     static bool PerdeAspas(const std::string& codigo) {
         return codigo.find_first_of("'\"") != std::string::npos;
     }
+    // Reads the record's payroll row into kvxtab; false when there is none. Without arguments
+    // the portal's table and condition name it, for a table named alike on both sides; a
+    // declared table is read through its declaration (TrataTabela).
     bool Existe_Registro_VardelD();
+    bool Existe_Registro_VardelD(const std::string& origem, const std::string& condicao);
     void Checa_registro_KvNet();
     // Insert mode without asking the portal, for a record whose portal rows this run has just
     // deleted.
     void Registro_Ausente_KvNet();
     void Monta_CmdSQL(const std::string& coluna);
     void Monta_CmdSQL2(const std::string& valor, const std::string& coluna);
+    // Adds ValorCampo as the column's value: to the SET list in update mode (only when it
+    // differs from the portal's, where `soSeMudou`), to the insert lists in insert mode.
+    void AcrescentaColuna(const std::string& coluna, bool soSeMudou);
     void GRAVA_NETtable();
     void UPDATE_NETtable();
     void INSERT_NETtable();
@@ -95,9 +102,10 @@ class Exportacao {
 
     // Adds the columns of a map, in order.
     void MontaColunas(std::span<const ColunaMapa> colunas);
-    // The usual table routine: target and condition, delete when the source record is gone,
-    // else insert or update the portal row with the map's columns.
-    void TrataTabela(const MapaTabela& mapa, const std::string& condicao,
+    // The usual table routine for the record of key `chave` (values in the order of the
+    // declaration's key): delete when the payroll record is gone, else insert or update the
+    // portal row with the map's columns.
+    void TrataTabela(const MapaTabela& mapa, std::initializer_list<std::string> chave,
                      const std::string& descricao);
     // "COL1='v1' AND COL2='v2'" with the values through Texto_Alfa.
     static std::string Condicao(std::initializer_list<std::pair<const char*, std::string>> pares);

@@ -1,10 +1,15 @@
 #include "mappings/cobertura.h"
 
 #include <algorithm>
+#include <deque>
+#include <iterator>
 #include <map>
 #include <vector>
 
 #include "mappings/grupo0.h"
+#include "mappings/grupo1.h"
+#include "mappings/grupo2.h"
+#include "mappings/grupo7.h"
 
 namespace kv {
 
@@ -15,43 +20,8 @@ using L = LadoCobertura;
 // Employee rows: company, registration, record kind, then the record's own key.
 #define FUN(kind) "CODEMP", "CODCAD", "=" kind
 
+// Group "5". Groups "1", "2" and "7" are derived from their tables' declarations.
 constexpr Cobertura Tabela[] = {
-    // group 1: payroll reference tables
-    {"1", "FOL", L::Folha, "KVTFOL", {"CODFOL", "=00"}, "MESREF='00'"},
-    {"1", "FOL", L::Portal, "KVTFOL", {"CODFOL", "=00"}},
-    {"1", "FER", L::Folha, "KVTFER", {"TABFER", "DATFER"}},
-    {"1", "FER", L::Portal, "KVTFER", {"TABFER", "DATFER"}},
-    {"1", "BCO", L::Folha, "KVTBCO", {"CODBAN"}},
-    {"1", "BCO", L::Portal, "KVTBCO", {"CODBAN"}},
-    {"1", "AGE", L::Folha, "KVTAGE", {"CODBAN", "CODAGE"}},
-    {"1", "AGE", L::Portal, "KVTAGE", {"CODBAN", "CODAGE"}},
-    {"1", "CAU", L::Folha, "KVTCAU", {"CODCAU"}},
-    {"1", "CAU", L::Portal, "KVTCAU", {"CODCAU"}},
-    {"1", "CRG", L::Folha, "KVTCRG", {"TABCRG", "CODCRG"}},
-    {"1", "CRG", L::Portal, "KVTCRG", {"TABCRG", "CODCRG"}},
-    {"1", "FRE", L::Folha, "KVTFRE", {"TABJOR", "CODFRE"}},
-    {"1", "FRE", L::Portal, "KVTFRE", {"TABFRE", "CODFRE"}},
-    {"1", "SIN", L::Folha, "KVTSIN", {"CODSIN"}},
-    {"1", "SIN", L::Portal, "KVTSIN", {"CODSIN"}},
-    {"1", "CLA", L::Folha, "KVTSIN2", {"CODSIN", "CLASSE"}},
-    {"1", "CLA", L::Portal, "KVTSIN2", {"CODSIN", "CLASSE"}},
-    {"1", "VER", L::Folha, "KVTVER", {"TABVER", "CODVER"}},
-    {"1", "VER", L::Portal, "KVTVER", {"TABVER", "CODVER"}},
-    {"1", "ESC", L::Constante, "KVTESC", {}},
-    // group 2: companies and the five chart levels (the payroll keeps every level under
-    // CODTAB / CODNIV)
-    {"2", "EMP", L::Folha, "KVTEMP", {"CODEMP"}},
-    {"2", "EMP", L::Portal, "KVTEMP", {"CODEMP"}},
-    {"2", "DEP", L::Folha, "KVTDEP", {"CODTAB", "CODNIV"}},
-    {"2", "DEP", L::Portal, "KVTDEP", {"TABORG", "CODDEP"}},
-    {"2", "SET", L::Folha, "KVTSET", {"CODTAB", "CODNIV"}},
-    {"2", "SET", L::Portal, "KVTSET", {"TABORG", "CODSET"}},
-    {"2", "SEC", L::Folha, "KVTSEC", {"CODTAB", "CODNIV"}},
-    {"2", "SEC", L::Portal, "KVTSEC", {"TABORG", "CODSEC"}},
-    {"2", "CCU", L::Folha, "KVTCEN", {"CODTAB", "CODNIV"}},
-    {"2", "CCU", L::Portal, "KVTCCU", {"TABORG", "CODCCU"}},
-    {"2", "TOM", L::Folha, "KVTTOM", {"CODTAB", "CODNIV"}},
-    {"2", "TOM", L::Portal, "KVTTOM", {"TABTOM", "CODTOM"}},
     // group 5: every record kind of every employee. Kind 3050 stands for the employee itself:
     // its mapping writes the spouse row whether or not there is one, and an employee gone from
     // the payroll is removed from the portal by whichever of its rows comes first.
@@ -125,40 +95,71 @@ constexpr Cobertura Tabela[] = {
      6},
     {"5", "FUN", L::Folha, "KVMPRV", {FUN("4080"), "ANOMES", "=90"}, nullptr, "ANOMES"},
     {"5", "FUN", L::Portal, "KVMPRV", {FUN("4080"), "ANOMES", "=90"}, nullptr, "ANOMES"},
-    // group 7: each movement of a company, per period
-    {"7", "MVE", L::Folha, "KVMGPS", {"CODEMP", "ANOMES", nullptr, "=5010"}, nullptr, "ANOMES"},
-    {"7", "MVE", L::Portal, "KVMGPS", {"CODEMP", "ANOMES", nullptr, "=5010"}, nullptr, "ANOMES"},
-    {"7", "MVE", L::Folha, "KVMGPS2", {"CODEMP", "ANOMES", nullptr, "=5020"}, nullptr, "ANOMES"},
-    {"7", "MVE", L::Portal, "KVMGPS2", {"CODEMP", "ANOMES", nullptr, "=5020"}, nullptr, "ANOMES"},
-    {"7", "MVE", L::Folha, "KVMSFP", {"CODEMP", "ANOMES", nullptr, "=5030"}, nullptr, "ANOMES"},
-    {"7", "MVE", L::Portal, "KVMSFP", {"CODEMP", "ANOMES", nullptr, "=5030"}, nullptr, "ANOMES"},
-    {"7", "MVE", L::Folha, "KVMPIS", {"CODEMP", "ANOMES", nullptr, "=5040"}, nullptr, "ANOMES"},
-    {"7", "MVE", L::Portal, "KVMPIS", {"CODEMP", "ANOMES", nullptr, "=5040"}, nullptr, "ANOMES"},
 };
 
 #undef FUN
 
-// Strings that the group-0 entries point into, built once from the code lists.
-struct Grupo0Montado {
-    std::vector<std::string> Textos;  // "=TABSEX", "IDENTI='TABSEX'" ...
-    std::vector<Cobertura> Entradas;
-    Grupo0Montado() {
-        const auto listas = ListasDeCodigos();
-        Textos.reserve(listas.size() * 2);
-        for (const auto& l : listas) {
-            Textos.push_back(std::string("=") + l.Identi);
-            const char* identi = Textos.back().c_str();
-            Textos.push_back(std::string("IDENTI='") + l.Identi + "'");
-            const char* filtro = Textos.back().c_str();
-            Entradas.push_back({"0", "PAR", L::Parametros, "KVTPAR", {identi, "CODIGO"}, filtro});
-            Entradas.push_back({"0", "PAR", L::Portal, l.Tabela, {identi, "CODIGO"}});
+// The entries built at start-up, and the texts they point into. A deque never moves what it
+// holds when it grows, so the pointers stay valid as more texts are added.
+struct Montagem {
+    std::deque<std::string> Textos;
+    std::vector<Cobertura> Grupo0;
+    std::vector<Cobertura> Tabelas;  // groups "1", "2", "5" (the table above) and "7"
+
+    const char* Guarda(std::string texto) { return Textos.emplace_back(std::move(texto)).c_str(); }
+
+    // A declared table: its payroll side enumerated by the payroll key (and the fixed
+    // column, as a constant code and a filter), its portal side by the portal key.
+    void Deriva(const char* grupo, const SubgrupoTabela& s) {
+        const MapaTabela& m = *s.Tabela;
+        if (!m.Origem) {
+            Tabelas.push_back({grupo, s.Subgrupo, L::Constante, m.Tabela, {}});
+            return;
+        }
+        std::array<const char*, 6> folha{}, portal{};
+        std::size_t n = 0;
+        for (const ColunaMapa& c : m.Chaves) {
+            folha.at(n) = ColunaOrigem(c);
+            portal.at(n) = c.Portal;
+            ++n;
+        }
+        const char* filtro = nullptr;
+        if (m.ColunaFixa) {
+            folha.at(n) = portal.at(n) = Guarda(std::string("=") + m.ValorFixo);
+            filtro = Guarda(std::string(m.ColunaFixa) + "='" + m.ValorFixo + "'");
+        }
+        Tabelas.push_back({grupo, s.Subgrupo, L::Folha, m.Origem, folha, filtro});
+        Tabelas.push_back({grupo, s.Subgrupo, L::Portal, m.Tabela, portal});
+    }
+
+    Montagem() {
+        for (const auto& l : ListasDeCodigos()) {
+            const char* identi = Guarda(std::string("=") + l.Identi);
+            const char* filtro = Guarda(std::string("IDENTI='") + l.Identi + "'");
+            Grupo0.push_back({"0", "PAR", L::Parametros, "KVTPAR", {identi, "CODIGO"}, filtro});
+            Grupo0.push_back({"0", "PAR", L::Portal, l.Tabela, {identi, "CODIGO"}});
+        }
+        for (const auto& s : TabelasGrupo1()) Deriva("1", s);
+        for (const auto& s : TabelasGrupo2()) Deriva("2", s);
+        Tabelas.insert(Tabelas.end(), std::begin(Tabela), std::end(Tabela));
+        // Each movement of a company, per period.
+        for (const auto& m : MovimentosGrupo7()) {
+            const char* codigo = Guarda("=" + std::string(m.Codigo));
+            for (const L lado : {L::Folha, L::Portal})
+                Tabelas.push_back({"7",
+                                   "MVE",
+                                   lado,
+                                   m.Tabela,
+                                   {ColunaEmpresa, "ANOMES", nullptr, codigo},
+                                   nullptr,
+                                   "ANOMES"});
         }
     }
 };
 
-const Grupo0Montado& MontaGrupo0() {
-    static const Grupo0Montado g;
-    return g;
+const Montagem& Montada() {
+    static const Montagem m;
+    return m;
 }
 
 // Portal tables that only the removal of an employee touches.
@@ -171,8 +172,8 @@ std::map<std::string, std::vector<std::string>> MontaTabelasPortal() {
         auto& v = r[c.Grupo];
         if (std::find(v.begin(), v.end(), c.Tabela) == v.end()) v.push_back(c.Tabela);
     };
-    for (const auto& c : MontaGrupo0().Entradas) junta(c);
-    for (const auto& c : Tabela) junta(c);
+    for (const auto& c : Montada().Grupo0) junta(c);
+    for (const auto& c : Montada().Tabelas) junta(c);
     for (const char* t : SoComFuncionario)
         if (std::find(r["5"].begin(), r["5"].end(), t) == r["5"].end()) r["5"].push_back(t);
     return r;
@@ -181,11 +182,11 @@ std::map<std::string, std::vector<std::string>> MontaTabelasPortal() {
 }  // namespace
 
 std::span<const Cobertura> TabelaCobertura() {
-    return Tabela;
+    return Montada().Tabelas;
 }
 
 std::span<const Cobertura> CoberturaGrupo0() {
-    return MontaGrupo0().Entradas;
+    return Montada().Grupo0;
 }
 
 std::span<const std::string> TabelasPortalDoGrupo(const std::string& grupo) {

@@ -1,6 +1,7 @@
 #include "mappings/grupo1.h"
 
 #include <array>
+#include <vector>
 
 #include "db/Kvddad.h"
 #include "support/informacoes.h"
@@ -26,69 +27,107 @@ std::string CidadeEstado(const Exportacao& x) {
     return v;
 }
 
+// ---- the tables, each declared once ----
+
 constexpr ColunaMapa ChavesFOL[] = {{"CODFOL"}};
 constexpr ColunaMapa OutrasFOL[] = {{"DESCRI"}, {"LIBWEB"}};
-constexpr ColunaMapa ChavesFER[] = {{"TABFER"}, {"DATFER"}};
+// The payroll keeps a row per month (MESREF); the portal shows the definition, month "00".
+constexpr MapaTabela KVTFOL{"KVTFOL", "KVTFOL", ChavesFOL, OutrasFOL, "MESREF", "00"};
+
+constexpr ColunaMapa ChavesFER[] = {{"TABFER"}, {"DATFER", nullptr, F::Data}};
 constexpr ColunaMapa OutrasFER[] = {{"DESFER"}};
+constexpr MapaTabela KVTFER{"KVTFER", "KVTFER", ChavesFER, OutrasFER};
+
 constexpr ColunaMapa ChavesBCO[] = {{"CODBAN"}};
 constexpr ColunaMapa OutrasBCO[] = {{"DESCRI"}};
+constexpr MapaTabela KVTBCO{"KVTBCO", "KVTBCO", ChavesBCO, OutrasBCO};
+
 constexpr ColunaMapa ChavesAGE[] = {{"CODBAN"}, {"CODAGE"}};
 constexpr ColunaMapa OutrasAGE[] = {{"DESCRI"},
                                     {"ENDERE", nullptr, F::Composta, EnderecoAgencia},
                                     {"BAIRRO"},
                                     {"CIDEST", nullptr, F::Composta, CidadeEstado}};
+constexpr MapaTabela KVTAGE{"KVTAGE", "KVTAGE", ChavesAGE, OutrasAGE};
+
 constexpr ColunaMapa ChavesCAU[] = {{"CODCAU"}};
 constexpr ColunaMapa OutrasCAU[] = {{"DESCRI"}, {"TIPCAU"}};
+constexpr MapaTabela KVTCAU{"KVTCAU", "KVTCAU", ChavesCAU, OutrasCAU};
+
 constexpr ColunaMapa ChavesCRG[] = {{"TABCRG", nullptr, F::Texto}, {"CODCRG", nullptr, F::Texto}};
 constexpr ColunaMapa OutrasCRG[] = {
     {"DESCRI", nullptr, F::Texto}, {"ABREVI", nullptr, F::Texto}, {"NUMCBO", nullptr, F::Texto}};
+constexpr MapaTabela KVTCRG{"KVTCRG", "KVTCRG", ChavesCRG, OutrasCRG};
+
+// The payroll names the scheme's table TABJOR.
 constexpr ColunaMapa ChavesFRE[] = {{"TABFRE", "TABJOR", F::Texto}, {"CODFRE", nullptr, F::Texto}};
 constexpr ColunaMapa OutrasFRE[] = {{"DESCRI", nullptr, F::Texto}, {"DESHR1", nullptr, F::Texto},
                                     {"DESHR2", nullptr, F::Texto}, {"TOTDIA", nullptr, F::Texto},
                                     {"TOTSEM", nullptr, F::Texto}, {"TOTMES", nullptr, F::Texto}};
+constexpr MapaTabela KVTFRE{"KVTFRE", "KVTFRE", ChavesFRE, OutrasFRE};
+
 constexpr ColunaMapa ChavesSIN[] = {{"CODSIN"}};
 constexpr ColunaMapa OutrasSIN[] = {{"DESCRI", "RAZSOC", F::Texto}};
+constexpr MapaTabela KVTSIN{"KVTSIN", "KVTSIN", ChavesSIN, OutrasSIN};
+
 constexpr ColunaMapa ChavesSIN2[] = {{"CODSIN"}, {"CLASSE"}};
 constexpr ColunaMapa OutrasSIN2[] = {{"DESCRI"}};
+constexpr MapaTabela KVTSIN2{"KVTSIN2", "KVTSIN2", ChavesSIN2, OutrasSIN2};
+
 constexpr ColunaMapa ChavesVER[] = {{"TABVER", nullptr, F::Texto}, {"CODVER", nullptr, F::Texto}};
 constexpr ColunaMapa OutrasVER[] = {
     {"NOMVER", nullptr, F::Texto}, {"MOSTRA", "LIBWEB", F::Texto}, {"GRURCT", nullptr, F::Texto}};
+constexpr MapaTabela KVTVER{"KVTVER", "KVTVER", ChavesVER, OutrasVER};
 
-constexpr MapaTabela KVTFOL{"KVTFOL", ChavesFOL, OutrasFOL};
-constexpr MapaTabela KVTFER{"KVTFER", ChavesFER, OutrasFER};
-constexpr MapaTabela KVTBCO{"KVTBCO", ChavesBCO, OutrasBCO};
-constexpr MapaTabela KVTAGE{"KVTAGE", ChavesAGE, OutrasAGE};
-constexpr MapaTabela KVTCAU{"KVTCAU", ChavesCAU, OutrasCAU};
-constexpr MapaTabela KVTCRG{"KVTCRG", ChavesCRG, OutrasCRG};
-constexpr MapaTabela KVTFRE{"KVTFRE", ChavesFRE, OutrasFRE};
-constexpr MapaTabela KVTSIN{"KVTSIN", ChavesSIN, OutrasSIN};
-constexpr MapaTabela KVTSIN2{"KVTSIN2", ChavesSIN2, OutrasSIN2};
-constexpr MapaTabela KVTVER{"KVTVER", ChavesVER, OutrasVER};
+// The client's identification: one row, from the parameter records (Trata_KVTESC).
+constexpr MapaTabela KVTESC{"KVTESC", nullptr, {}, {}};
+
+// ---- the subgroups, in queue order ----
+
+using V = Exportacao::VarianteSubgrupo;
+
+struct SubgrupoGrupo1 {
+    const char* Codigo;  // SUBGRU
+    const char* Titulo;  // LbNome1
+    int Chaves;          // how many of CODIG1, CODIG2 are copied
+    V Variante;
+    void (Grupo1::*Trata)();
+    const MapaTabela& Tabela;
+};
+
+constexpr SubgrupoGrupo1 Subgrupos[] = {
+    {"FOL", "Folhas", 2, V::PorExcluiFila, &Grupo1::Trata_KVTFOL, KVTFOL},
+    {"FER", "Feriados", 2, V::PorExcluiFila, &Grupo1::Trata_KVTFER, KVTFER},
+    {"BCO", "Bancos", 1, V::PorExcluiFila, &Grupo1::Trata_KVTBCO, KVTBCO},
+    {"AGE", "Agencias", 2, V::PorExcluiFila, &Grupo1::Trata_KVTAGE, KVTAGE},
+    {"CAU", "Causas Rescisões", 1, V::PorExcluiFila, &Grupo1::Trata_KVTCAU, KVTCAU},
+    {"CRG", "Cargos", 2, V::SempreExclui, &Grupo1::Trata_KVTCRG, KVTCRG},
+    {"FRE", "Frequencias", 2, V::SempreExclui, &Grupo1::Trata_KVTFRE, KVTFRE},
+    {"SIN", "Sindicatos", 1, V::PorExcluiFila, &Grupo1::Trata_KVTSIN, KVTSIN},
+    {"CLA", "Classes Sindicais", 2, V::PorExcluiFila, &Grupo1::Trata_KVTSIN2, KVTSIN2},
+    {"VER", "Verbas", 2, V::SoCodigo0000, &Grupo1::Trata_KVTVER, KVTVER},
+    {"ESC", "Dados Cliente", 0, V::UmaLinha, &Grupo1::Trata_KVTESC, KVTESC},
+};
 
 }  // namespace
 
+std::vector<SubgrupoTabela> TabelasGrupo1() {
+    std::vector<SubgrupoTabela> r;
+    for (const auto& s : Subgrupos) r.push_back({s.Codigo, &s.Tabela});
+    return r;
+}
+
 Grupo1::Grupo1(Exportacao& exportacao) : x_(exportacao), ctx_(exportacao.ctx) {
-    using V = Exportacao::VarianteSubgrupo;
-    auto rotina = [this](void (Grupo1::*trata)()) { return [this, trata] { (this->*trata)(); }; };
+    std::vector<Exportacao::Subgrupo> despacho;
+    for (const auto& s : Subgrupos)
+        despacho.push_back(
+            {s.Codigo, s.Titulo, s.Chaves, s.Variante, [this, t = s.Trata] { (this->*t)(); }});
     grupo_ = {"1",
               "Checando Parametros",
               "Atualizando Parametros",
               "Parametros",
               Exportacao::FaixaBarra::Linhas,
               Exportacao::FaixaBarra::Cem,
-              {
-                  {"FOL", "Folhas", 2, V::PorExcluiFila, rotina(&Grupo1::Trata_KVTFOL)},
-                  {"FER", "Feriados", 2, V::PorExcluiFila, rotina(&Grupo1::Trata_KVTFER)},
-                  {"BCO", "Bancos", 1, V::PorExcluiFila, rotina(&Grupo1::Trata_KVTBCO)},
-                  {"AGE", "Agencias", 2, V::PorExcluiFila, rotina(&Grupo1::Trata_KVTAGE)},
-                  {"CAU", "Causas Rescisões", 1, V::PorExcluiFila, rotina(&Grupo1::Trata_KVTCAU)},
-                  {"CRG", "Cargos", 2, V::SempreExclui, rotina(&Grupo1::Trata_KVTCRG)},
-                  {"FRE", "Frequencias", 2, V::SempreExclui, rotina(&Grupo1::Trata_KVTFRE)},
-                  {"SIN", "Sindicatos", 1, V::PorExcluiFila, rotina(&Grupo1::Trata_KVTSIN)},
-                  {"CLA", "Classes Sindicais", 2, V::PorExcluiFila, rotina(&Grupo1::Trata_KVTSIN2)},
-                  {"VER", "Verbas", 2, V::SoCodigo0000, rotina(&Grupo1::Trata_KVTVER)},
-                  {"ESC", "Dados Cliente", 0, V::UmaLinha, rotina(&Grupo1::Trata_KVTESC)},
-              }};
+              std::move(despacho)};
 }
 
 void Grupo1::Verifica_Grupo1() {
@@ -99,14 +138,16 @@ void Grupo1::Trata_KVTFOL() {
     const std::string c1 = ctx_.Codigo1;
     x_.Inicializa_Variaveis_NET();
     ctx_.TabelaNet = KVTFOL.Tabela;
-    ctx_.CondicaoWhere = Exportacao::Condicao({{"CODFOL", c1}, {"MESREF", "00"}});
+    ctx_.CondicaoWhere = CondicaoOrigem(KVTFOL, {c1});
     x_.MostraRegistro("CODFOL " + c1);
-    if (ctx_.Codigo2 != "00") return;
-    if (!x_.Existe_Registro_VardelD()) {
+    if (ctx_.Codigo2 != KVTFOL.ValorFixo) return;
+    // A definition gone from the payroll goes from the portal by the payroll's condition,
+    // which the portal's MESREF answers alike.
+    if (!x_.Existe_Registro_VardelD(KVTFOL.Origem, ctx_.CondicaoWhere)) {
         x_.DELETE_NETtable();
         return;
     }
-    ctx_.CondicaoWhere = Exportacao::Condicao({{"CODFOL", c1}});
+    ctx_.CondicaoWhere = CondicaoPortal(KVTFOL, {c1});
     x_.Checa_registro_KvNet();
     if (ctx_.ModoInclusao) x_.MontaColunas(KVTFOL.Chaves);
     x_.MontaColunas(KVTFOL.Outras);
@@ -116,53 +157,45 @@ void Grupo1::Trata_KVTFOL() {
 void Grupo1::Trata_KVTFER() {
     const std::string c1 = ctx_.Codigo1, c2 = ctx_.Codigo2;
     if (Data_Vazia(c2)) return;
-    x_.TrataTabela(KVTFER, Exportacao::Condicao({{"TABFER", c1}, {"DATFER", Data_AAAAMMDD(c2)}}),
-                   "TABFER " + c1 + " / " + "DATFER " + c2);
+    x_.TrataTabela(KVTFER, {c1, Data_AAAAMMDD(c2)}, "TABFER " + c1 + " / " + "DATFER " + c2);
 }
 
 void Grupo1::Trata_KVTBCO() {
-    x_.TrataTabela(KVTBCO, Exportacao::Condicao({{"CODBAN", ctx_.Codigo1}}),
-                   "CODBAN " + ctx_.Codigo1);
+    x_.TrataTabela(KVTBCO, {ctx_.Codigo1}, "CODBAN " + ctx_.Codigo1);
 }
 
 void Grupo1::Trata_KVTAGE() {
-    x_.TrataTabela(KVTAGE,
-                   Exportacao::Condicao({{"CODBAN", ctx_.Codigo1}, {"CODAGE", ctx_.Codigo2}}),
+    x_.TrataTabela(KVTAGE, {ctx_.Codigo1, ctx_.Codigo2},
                    "CODAGE " + ctx_.Codigo1 + "/" + ctx_.Codigo2);
 }
 
 void Grupo1::Trata_KVTCAU() {
-    x_.TrataTabela(KVTCAU, Exportacao::Condicao({{"CODCAU", ctx_.Codigo1}}),
-                   "CODCAU " + ctx_.Codigo1);
+    x_.TrataTabela(KVTCAU, {ctx_.Codigo1}, "CODCAU " + ctx_.Codigo1);
 }
 
 void Grupo1::Trata_KVTCRG() {
-    x_.TrataTabela(KVTCRG,
-                   Exportacao::Condicao({{"TABCRG", ctx_.Codigo1}, {"CODCRG", ctx_.Codigo2}}),
+    x_.TrataTabela(KVTCRG, {ctx_.Codigo1, ctx_.Codigo2},
                    "TABCRG " + ctx_.Codigo1 + " / " + "CODCRG " + ctx_.Codigo2);
 }
 
 void Grupo1::Trata_KVTFRE() {
-    x_.TrataTabela(KVTFRE,
-                   Exportacao::Condicao({{"TABFRE", ctx_.Codigo1}, {"CODFRE", ctx_.Codigo2}}),
+    x_.TrataTabela(KVTFRE, {ctx_.Codigo1, ctx_.Codigo2},
                    "TABFRE " + ctx_.Codigo1 + " / " + "CODFRE " + ctx_.Codigo2);
 }
 
 void Grupo1::Trata_KVTSIN() {
-    x_.TrataTabela(KVTSIN, Exportacao::Condicao({{"CODSIN", ctx_.Codigo1}}),
-                   "CODSIN " + ctx_.Codigo1);
+    x_.TrataTabela(KVTSIN, {ctx_.Codigo1}, "CODSIN " + ctx_.Codigo1);
 }
 
 void Grupo1::Trata_KVTSIN2() {
-    x_.TrataTabela(KVTSIN2,
-                   Exportacao::Condicao({{"CODSIN", ctx_.Codigo1}, {"CLASSE", ctx_.Codigo2}}),
+    x_.TrataTabela(KVTSIN2, {ctx_.Codigo1, ctx_.Codigo2},
                    "CLASSE " + ctx_.Codigo1 + "/" + ctx_.Codigo2);
 }
 
 void Grupo1::Trata_KVTVER() {
     x_.Inicializa_Variaveis_NET();
     ctx_.TabelaNet = KVTVER.Tabela;
-    ctx_.CondicaoWhere = Exportacao::Condicao({{"TABVER", ctx_.Codigo1}, {"CODVER", ctx_.Codigo2}});
+    ctx_.CondicaoWhere = CondicaoPortal(KVTVER, {ctx_.Codigo1, ctx_.Codigo2});
     x_.MostraRegistro("CODVER " + ctx_.Codigo1 + "/" + ctx_.Codigo2);
     // A pay item gone from the payroll, or one the portal does not show, is removed from the
     // portal only when it is there.
@@ -170,7 +203,9 @@ void Grupo1::Trata_KVTVER() {
         x_.Checa_registro_KvNet();
         if (ctx_.ModoAlteracao) x_.DELETE_NETtable();
     };
-    if (!x_.Existe_Registro_VardelD()) return removeSeHouver();
+    if (!x_.Existe_Registro_VardelD(KVTVER.Origem,
+                                    CondicaoOrigem(KVTVER, {ctx_.Codigo1, ctx_.Codigo2})))
+        return removeSeHouver();
     static constexpr std::array<const char*, 4> TiposExportados{"P", "V", "D", "A"};
     const std::string& tipo = x_.CampoVardelD("TIPVER");
     bool exporta = x_.CampoVardelD("LIBWEB") == "S";
@@ -184,7 +219,7 @@ void Grupo1::Trata_KVTVER() {
 
 void Grupo1::Trata_KVTESC() {
     x_.Inicializa_Variaveis_NET();
-    ctx_.TabelaNet = "KVTESC";
+    ctx_.TabelaNet = KVTESC.Tabela;
     ctx_.CondicaoWhere.clear();
     x_.MostraRegistro({});
     x_.Checa_registro_KvNet();

@@ -3,7 +3,10 @@
 // the client's identification), each copied into the portal table of the same name.
 #pragma once
 
+#include <vector>
+
 #include "engine/exportacao.h"
+#include "engine/mapa.h"
 
 namespace kv {
 
@@ -30,5 +33,8 @@ class Grupo1 {
     ExportContext& ctx_;
     Exportacao::DefGrupo grupo_;
 };
+
+// The group's subgroups and the portal table each one's rows name, in queue order.
+std::vector<SubgrupoTabela> TabelasGrupo1();
 
 }  // namespace kv

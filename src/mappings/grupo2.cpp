@@ -1,5 +1,7 @@
 #include "mappings/grupo2.h"
 
+#include <vector>
+
 #include "db/kvdtab.h"
 #include "support/xxuger.h"
 
@@ -83,11 +85,20 @@ constexpr ColunaMapa ColunasOrganograma[] = {
     {"MATRIZ"},
 };
 
-constexpr Grupo2::Nivel NivelDEP{"KVTDEP", "TABORG", "CODDEP"};
-constexpr Grupo2::Nivel NivelSET{"KVTSET", "TABORG", "CODSET"};
-constexpr Grupo2::Nivel NivelSEC{"KVTSEC", "TABORG", "CODSEC"};
-constexpr Grupo2::Nivel NivelCCU{"KVTCCU", "TABORG", "CODCCU"};
-constexpr Grupo2::Nivel NivelTOM{"KVTTOM", "TABTOM", "CODTOM"};
+// ---- the chart levels, each declared once: the payroll keeps every level under CODTAB /
+// CODNIV, which the portal names after the level, and cost centres in KVTCEN ----
+
+constexpr ColunaMapa ChavesDEP[] = {{"TABORG", "CODTAB", F::Texto}, {"CODDEP", "CODNIV", F::Texto}};
+constexpr ColunaMapa ChavesSET[] = {{"TABORG", "CODTAB", F::Texto}, {"CODSET", "CODNIV", F::Texto}};
+constexpr ColunaMapa ChavesSEC[] = {{"TABORG", "CODTAB", F::Texto}, {"CODSEC", "CODNIV", F::Texto}};
+constexpr ColunaMapa ChavesCCU[] = {{"TABORG", "CODTAB", F::Texto}, {"CODCCU", "CODNIV", F::Texto}};
+constexpr ColunaMapa ChavesTOM[] = {{"TABTOM", "CODTAB", F::Texto}, {"CODTOM", "CODNIV", F::Texto}};
+
+constexpr MapaTabela KVTDEP{"KVTDEP", "KVTDEP", ChavesDEP, ColunasOrganograma};
+constexpr MapaTabela KVTSET{"KVTSET", "KVTSET", ChavesSET, ColunasOrganograma};
+constexpr MapaTabela KVTSEC{"KVTSEC", "KVTSEC", ChavesSEC, ColunasOrganograma};
+constexpr MapaTabela KVTCCU{"KVTCCU", "KVTCEN", ChavesCCU, ColunasOrganograma};
+constexpr MapaTabela KVTTOM{"KVTTOM", "KVTTOM", ChavesTOM, ColunasOrganograma};
 
 // ---- companies: the company record and its latest monthly record ----
 
@@ -191,6 +202,11 @@ constexpr ColunaEmpresa ColunasEmpresa[] = {
     {"SENHA", R::Composto, nullptr, SenhaEmpresa},
 };
 
+// The company table: its columns come from two records (ColunasEmpresa), so only its key is
+// declared here.
+constexpr ColunaMapa ChavesEMP[] = {{"CODEMP"}};
+constexpr MapaTabela KVTEMP{"KVTEMP", "KVTEMP", ChavesEMP, {}};
+
 std::string ValorEmpresa(const ColunaEmpresa& c, const DadosEmpresa& e) {
     const char* origem = c.Origem ? c.Origem : c.Portal;
     switch (c.De) {
@@ -204,25 +220,48 @@ std::string ValorEmpresa(const ColunaEmpresa& c, const DadosEmpresa& e) {
     return c.Compoe(e);
 }
 
+// ---- the subgroups, in queue order ----
+
+using V = Exportacao::VarianteSubgrupo;
+
+struct SubgrupoGrupo2 {
+    const char* Codigo;  // SUBGRU
+    const char* Titulo;  // LbNome1
+    int Chaves;          // how many of CODIG1, CODIG2 are copied
+    V Variante;
+    void (Grupo2::*Trata)();
+    const MapaTabela& Tabela;
+};
+
+constexpr SubgrupoGrupo2 Subgrupos[] = {
+    {"EMP", "Empresas", 1, V::PorExcluiFila, &Grupo2::Trata_KVTEMP, KVTEMP},
+    {"DEP", "Depto", 2, V::PorExcluiFila, &Grupo2::Trata_KVTDEP, KVTDEP},
+    {"SET", "Setor", 2, V::PorExcluiFila, &Grupo2::Trata_KVTSET, KVTSET},
+    {"SEC", "Seção", 2, V::PorExcluiFila, &Grupo2::Trata_KVTSEC, KVTSEC},
+    {"CCU", "C Custo", 2, V::PorExcluiFila, &Grupo2::Trata_KVTCCU, KVTCCU},
+    {"TOM", "Tomador", 2, V::PorExcluiFila, &Grupo2::Trata_KVTTOM, KVTTOM},
+};
+
 }  // namespace
 
+std::vector<SubgrupoTabela> TabelasGrupo2() {
+    std::vector<SubgrupoTabela> r;
+    for (const auto& s : Subgrupos) r.push_back({s.Codigo, &s.Tabela});
+    return r;
+}
+
 Grupo2::Grupo2(Exportacao& exportacao) : x_(exportacao), ctx_(exportacao.ctx) {
-    using V = Exportacao::VarianteSubgrupo;
-    auto rotina = [this](void (Grupo2::*trata)()) { return [this, trata] { (this->*trata)(); }; };
+    std::vector<Exportacao::Subgrupo> despacho;
+    for (const auto& s : Subgrupos)
+        despacho.push_back(
+            {s.Codigo, s.Titulo, s.Chaves, s.Variante, [this, t = s.Trata] { (this->*t)(); }});
     grupo_ = {"2",
               "Checando Organograma",
               "Atualizando Organograma",
               "Organograma",
               Exportacao::FaixaBarra::Seis,
               Exportacao::FaixaBarra::Linhas,
-              {
-                  {"EMP", "Empresas", 1, V::PorExcluiFila, rotina(&Grupo2::Trata_KVTEMP)},
-                  {"DEP", "Depto", 2, V::PorExcluiFila, rotina(&Grupo2::Trata_KVTDEP)},
-                  {"SET", "Setor", 2, V::PorExcluiFila, rotina(&Grupo2::Trata_KVTSET)},
-                  {"SEC", "Seção", 2, V::PorExcluiFila, rotina(&Grupo2::Trata_KVTSEC)},
-                  {"CCU", "C Custo", 2, V::PorExcluiFila, rotina(&Grupo2::Trata_KVTCCU)},
-                  {"TOM", "Tomador", 2, V::PorExcluiFila, rotina(&Grupo2::Trata_KVTTOM)},
-              }};
+              std::move(despacho)};
 }
 
 void Grupo2::Verifica_Grupo2() {
@@ -241,11 +280,11 @@ void Grupo2::Trata_KVTEMP() {
     // such a code, so the row is dropped without touching the portal.
     if (Exportacao::PerdeAspas(c1)) return;
     x_.Inicializa_Variaveis_NET();
-    ctx_.TabelaNet = "KVTEMP";
-    ctx_.CondicaoWhere = Exportacao::Condicao({{"CODEMP", c1}});
+    ctx_.TabelaNet = KVTEMP.Tabela;
+    ctx_.CondicaoWhere = CondicaoPortal(KVTEMP, {c1});
     x_.MostraRegistro("CODEMP " + c1);
     ctx_.CodEmp = c1;
-    if (!x_.Existe_Registro_VardelD()) {
+    if (!x_.Existe_Registro_VardelD(KVTEMP.Origem, CondicaoOrigem(KVTEMP, {c1}))) {
         x_.DELETE_NETtable();
         return;
     }
@@ -281,41 +320,25 @@ void Grupo2::Monta_Dados_Organograma() {
     x_.MontaColunas(ColunasOrganograma);
 }
 
-void Grupo2::TrataNivel(const Nivel& nivel) {
+void Grupo2::TrataNivel(const MapaTabela& nivel) {
     const std::string c1 = ctx_.Codigo1, c2 = ctx_.Codigo2;
-    x_.Inicializa_Variaveis_NET();
-    ctx_.TabelaNet = nivel.Tabela;
-    ctx_.CondicaoWhere = Exportacao::Condicao({{nivel.ColunaTabela, c1}, {nivel.ColunaCodigo, c2}});
-    x_.MostraRegistro(std::string(nivel.ColunaCodigo) + " " + c1 + "/" + c2);
-    // The payroll keeps every level under CODTAB / CODNIV (the condition is renamed on the
-    // way, and cost centres are read from KVTCEN).
-    if (!x_.Existe_Registro_VardelD()) {
-        x_.DELETE_NETtable();
-        return;
-    }
-    x_.Checa_registro_KvNet();
-    if (ctx_.ModoInclusao) {
-        x_.Monta_CmdSQL2(x_.CampoVardelD("CODTAB"), nivel.ColunaTabela);
-        x_.Monta_CmdSQL2(x_.CampoVardelD("CODNIV"), nivel.ColunaCodigo);
-    }
-    Monta_Dados_Organograma();
-    x_.GRAVA_NETtable();
+    x_.TrataTabela(nivel, {c1, c2}, std::string(nivel.Chaves[1].Portal) + " " + c1 + "/" + c2);
 }
 
 void Grupo2::Trata_KVTDEP() {
-    TrataNivel(NivelDEP);
+    TrataNivel(KVTDEP);
 }
 void Grupo2::Trata_KVTSET() {
-    TrataNivel(NivelSET);
+    TrataNivel(KVTSET);
 }
 void Grupo2::Trata_KVTSEC() {
-    TrataNivel(NivelSEC);
+    TrataNivel(KVTSEC);
 }
 void Grupo2::Trata_KVTCCU() {
-    TrataNivel(NivelCCU);
+    TrataNivel(KVTCCU);
 }
 void Grupo2::Trata_KVTTOM() {
-    TrataNivel(NivelTOM);
+    TrataNivel(KVTTOM);
 }
 
 }  // namespace kv

@@ -4,7 +4,10 @@
 // columns CODTAB / CODNIV the portal names after the level.
 #pragma once
 
+#include <vector>
+
 #include "engine/exportacao.h"
+#include "engine/mapa.h"
 
 namespace kv {
 
@@ -26,19 +29,16 @@ class Grupo2 {
     // The columns every chart level shares, from the source row.
     void Monta_Dados_Organograma();
 
-    // One level of the chart: its portal table and the portal names of CODTAB / CODNIV.
-    struct Nivel {
-        const char* Tabela;
-        const char* ColunaTabela;
-        const char* ColunaCodigo;
-    };
-
   private:
-    void TrataNivel(const Nivel& nivel);
+    // One level of the chart: its declaration names the table and the key on both sides.
+    void TrataNivel(const MapaTabela& nivel);
 
     Exportacao& x_;
     ExportContext& ctx_;
     Exportacao::DefGrupo grupo_;
 };
+
+// The group's subgroups and the portal table each one's rows name, in queue order.
+std::vector<SubgrupoTabela> TabelasGrupo2();
 
 }  // namespace kv

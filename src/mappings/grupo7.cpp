@@ -2,6 +2,7 @@
 
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "db/kvdmov.h"
 #include "db/kvdtab.h"
@@ -54,6 +55,8 @@ constexpr T KVMSFP{"5030",           "SFP Empresa", "KVMSFP", &TKvmMov::acessa_k
 constexpr T KVMPIS{"5040",           "PIS Empresa", "KVMPIS", &TKvmMov::acessa_kvmpis,
                    &TKvmMov::kvmpis, ValoresKVMPIS};
 
+constexpr const T* Movimentos[] = {&KVMGPS, &KVMGPS2, &KVMSFP, &KVMPIS};
+
 // Key columns of a movement row after the company, in the portal's key order.
 constexpr const char* ChavesMovimento[] = {"CODNIV", "ANOMES", "CODFOL", "CODTOM"};
 
@@ -72,6 +75,12 @@ std::string PeriodoDaFila(const Cursor& fila) {
 }
 
 }  // namespace
+
+std::vector<MovimentoTabela> MovimentosGrupo7() {
+    std::vector<MovimentoTabela> r;
+    for (const T* t : Movimentos) r.push_back({t->Codigo, t->Tabela});
+    return r;
+}
 
 Grupo7::Grupo7(Exportacao& exportacao)
     : x_(exportacao),
@@ -137,7 +146,7 @@ void Grupo7::TrataEmpresa() {
         ctx_.Codigo3 = fila.Campo("CODIG3");
         ctx_.Codigo4 = fila.Campo("CODIG4");
         ctx_.AnoMes = PeriodoDaFila(fila);
-        for (const TabelaMovimento* t : {&KVMGPS, &KVMGPS2, &KVMSFP, &KVMPIS}) {
+        for (const TabelaMovimento* t : Movimentos) {
             if (ctx_.Codigo4 == t->Codigo) {
                 // A movement the portal refuses stays queued and is reported.
                 x_.ProtegeRegistro([this, t] { TrataMovimento(*t); });

@@ -16,6 +16,9 @@
 //   whose code it begins with.
 #pragma once
 
+#include <string_view>
+#include <vector>
+
 #include "engine/exportacao.h"
 #include "mappings/funcionario_movimento.h"
 
@@ -52,5 +55,14 @@ class Grupo7 {
     FuncionarioMovimento folhas_;
     Exportacao::DefGrupo grupo_;
 };
+
+// A kind of company movement: its queue code (CODIG4) and the table that carries it, named
+// alike in the payroll and the portal.
+struct MovimentoTabela {
+    std::string_view Codigo;
+    const char* Tabela;
+};
+// The group's movement kinds, in the order a queue row is matched against them.
+std::vector<MovimentoTabela> MovimentosGrupo7();
 
 }  // namespace kv
