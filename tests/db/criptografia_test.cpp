@@ -45,9 +45,9 @@ class CriptografiaTest : public ::testing::Test {
                                 "scripts/firebird-server.sh kv_server_nocrypt_start must start one";
         normal_ = *servidor;
         simples_ = *simples;
-        nome_ = minusculas("cripto" + std::to_string(::getpid()) + "_" +
-                           ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-                           ".fdb");
+        nome_ =
+            minusculas("cripto" + std::to_string(::getpid()) + "_" +
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".fdb");
         for (const auto* s : {&normal_, &simples_}) CriaPortal(*s);
     }
 
@@ -78,9 +78,9 @@ class CriptografiaTest : public ::testing::Test {
     Resultado Abre(const teste::ServidorTeste& s, const std::string& linhas) {
         EscreveArquivo(pasta_.Caminho() / "VardelN.INI",
                        "User_Name=SYSDBA\r\nSQLDialect=3\r\nServerCharSet=WIN1252\r\n" + linhas);
-        EscreveArquivo(pasta_.Caminho() / AjustesLocais::NomeArquivo,
-                       "ServidorNet=" + s.endereco + ":" + s.pasta + "/\nSenhaNetRemota=" +
-                           s.senha + "\n");
+        EscreveArquivo(
+            pasta_.Caminho() / AjustesLocais::NomeArquivo,
+            "ServidorNet=" + s.endereco + ":" + s.pasta + "/\nSenhaNetRemota=" + s.senha + "\n");
         ::chmod((pasta_.Caminho() / AjustesLocais::NomeArquivo).c_str(), 0600);
         Tkvfini janela(relogio_, mensagens_, pasta_.Caminho().string(), "\\I");
         janela.PastaPrograma = pasta_.Caminho().string();
