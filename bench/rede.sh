@@ -105,8 +105,7 @@ inicia_rele() {
     RELE_ERR=$(mktemp "$SAIDA/rele-XXXXXX.err")
     python3 "$RAIZ/bench/rele_bytes.py" "$RELE" "$PORTA" 127.0.0.1 "$SERVIDOR_PORTA" "$1" 2>"$RELE_ERR" &
     RELE_PID=$!
-    local i
-    for i in $(seq 100); do
+    for _ in $(seq 100); do
         (exec 3<>"/dev/tcp/127.0.0.1/$PORTA") 2>/dev/null && break
         sleep 0.1
     done
@@ -178,3 +177,4 @@ rodada() {
 }
 
 principal "$@"
+exit
