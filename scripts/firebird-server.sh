@@ -298,7 +298,10 @@ kv_server_nocrypt_start() {
     echo "error: no Firebird test server without wire encryption: ${_KV_FB_WHY:-unknown reason}" >&2
     return 1
   fi
-  echo "warning: no Firebird test server without wire encryption: ${_KV_FB_WHY:-unknown reason}; the tests that need one will fail" >&2
+  # Those tests skip only when there is no server at all.
+  if [ -n "${KV_TEST_SERVER:-}" ]; then
+    echo "warning: no Firebird test server without wire encryption: ${_KV_FB_WHY:-unknown reason}; the tests of the wire's encryption will fail" >&2
+  fi
   return 0
 }
 
