@@ -15,7 +15,12 @@
 # the product's default mode, must be tested. If the three variables are already set by the
 # caller (a server with given credentials), that server is used and nothing is started.
 # kv_server_stop stops our server by its pid, waits for it and removes its folder.
-# Both functions may be called any number of times; kv_server_stop always returns 0.
+# kv_server_nocrypt_start starts a second private server the same way, whose firebird.conf says
+# "WireCrypt = Disabled" (a server that cannot encrypt the wire), and exports
+# KV_TEST_SERVER_NOCRYPT, KV_TEST_SERVER_NOCRYPT_PASSWORD and KV_TEST_SERVER_NOCRYPT_DIR for it;
+# kv_server_stop stops it too. It fails, warns, errs or uses the given server as kv_server_start
+# does.
+# The functions may be called any number of times; kv_server_stop always returns 0.
 #
 # Also: kv_em_ci (true in continuous integration), kv_senha_gerada (a fresh password without
 # a character twice in a row: inside a database file Firebird compresses runs of three or more
@@ -175,6 +180,7 @@ RemoteServicePort = $port
 RemoteBindAddress = 127.0.0.1
 SecurityDatabase = $home/security3.fdb
 UdfAccess = None
+${_KV_FB_EXTRA_CONF:-}
 EOF
     cat >"$home/conf/databases.conf" <<EOF
 security.db = $home/security3.fdb
@@ -262,7 +268,50 @@ kv_server_start() {
   return 0
 }
 
+kv_server_nocrypt_start() {
+  if [ -n "${_KV_FB_NC_PID:-}" ] && [ -n "${KV_TEST_SERVER_NOCRYPT:-}" ] && _kv_fb_alive "$_KV_FB_NC_PID"; then
+    return 0
+  fi
+  if [ -z "${_KV_FB_NC_PID:-}" ] && [ -n "${KV_TEST_SERVER_NOCRYPT:-}" ] &&
+    [ -n "${KV_TEST_SERVER_NOCRYPT_PASSWORD:-}" ] && [ -n "${KV_TEST_SERVER_NOCRYPT_DIR:-}" ]; then
+    echo "Firebird test server without wire encryption: using the given server $KV_TEST_SERVER_NOCRYPT"
+    return 0
+  fi
+  # _kv_fb_try_start works on the variables of the first server: they are kept aside meanwhile.
+  local home=${_KV_FB_HOME:-} pid=${_KV_FB_PID:-} srv=${KV_TEST_SERVER:-} pw=${KV_TEST_SERVER_PASSWORD:-}
+  local dir=${KV_TEST_SERVER_DIR:-} ok=0
+  _KV_FB_HOME="" _KV_FB_PID=""
+  if _KV_FB_EXTRA_CONF="WireCrypt = Disabled" _kv_fb_try_start; then
+    ok=1
+    export KV_TEST_SERVER_NOCRYPT=$KV_TEST_SERVER KV_TEST_SERVER_NOCRYPT_PASSWORD=$KV_TEST_SERVER_PASSWORD
+    export KV_TEST_SERVER_NOCRYPT_DIR=$KV_TEST_SERVER_DIR
+    _KV_FB_NC_HOME=$_KV_FB_HOME _KV_FB_NC_PID=$_KV_FB_PID
+    echo "Firebird test server without wire encryption on $KV_TEST_SERVER_NOCRYPT (pid $_KV_FB_NC_PID)"
+  elif [ -n "${_KV_FB_HOME:-}" ]; then
+    _kv_fb_end "$_KV_FB_HOME" "$(cat "$_KV_FB_HOME/pid" 2>/dev/null || true)"
+  fi
+  _KV_FB_HOME=$home _KV_FB_PID=$pid
+  export KV_TEST_SERVER=$srv KV_TEST_SERVER_PASSWORD=$pw KV_TEST_SERVER_DIR=$dir
+  ((ok)) && return 0
+  export KV_TEST_SERVER_NOCRYPT="" KV_TEST_SERVER_NOCRYPT_PASSWORD="" KV_TEST_SERVER_NOCRYPT_DIR=""
+  if kv_em_ci; then
+    echo "error: no Firebird test server without wire encryption: ${_KV_FB_WHY:-unknown reason}" >&2
+    return 1
+  fi
+  # Those tests skip only when there is no server at all.
+  if [ -n "${KV_TEST_SERVER:-}" ]; then
+    echo "warning: no Firebird test server without wire encryption: ${_KV_FB_WHY:-unknown reason}; the tests of the wire's encryption will fail" >&2
+  fi
+  return 0
+}
+
 kv_server_stop() {
+  if [ -n "${_KV_FB_NC_HOME:-}" ]; then
+    _kv_fb_end "$_KV_FB_NC_HOME" "${_KV_FB_NC_PID:-}"
+    export KV_TEST_SERVER_NOCRYPT="" KV_TEST_SERVER_NOCRYPT_PASSWORD="" KV_TEST_SERVER_NOCRYPT_DIR=""
+  fi
+  _KV_FB_NC_HOME=""
+  _KV_FB_NC_PID=""
   if [ -n "${_KV_FB_HOME:-}" ]; then
     _kv_fb_end "$_KV_FB_HOME" "${_KV_FB_PID:-}"
     export KV_TEST_SERVER="" KV_TEST_SERVER_PASSWORD="" KV_TEST_SERVER_DIR=""

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds with AddressSanitizer and UBSan (no GUI) and runs the unit and database tests under
 # them. The database tests that need a server use the one the caller gives (KV_TEST_SERVER,
-# KV_TEST_SERVER_PASSWORD, KV_TEST_SERVER_DIR, as scripts/test.sh exports them) or one started
-# here.
+# KV_TEST_SERVER_PASSWORD, KV_TEST_SERVER_DIR, as scripts/test.sh exports them, and the
+# KV_TEST_SERVER_NOCRYPT* of the server that cannot encrypt) or ones started here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,6 +16,7 @@ source scripts/firebird-server.sh
 supressoes=$(mktemp)
 trap 'kv_server_stop; rm -f "$supressoes"' EXIT
 kv_server_start
+kv_server_nocrypt_start
 # The dynamic loader's own lists of a loaded library's dependencies live until exit too.
 printf 'leak:libicuuc\nleak:_dl_map_object_deps\n' >"$supressoes"
 # use_tls=0: the leak checker's own tracer crashes at exit reading the thread's dynamic TLS

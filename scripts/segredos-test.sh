@@ -80,6 +80,8 @@ suite() {
     printf '%s\n' "${SENHAS_TESTES[@]}" >"$padroes"
     if [ -n "${KV_TEST_SERVER_PASSWORD:-}" ]; then
         printf '%s\n' "$KV_TEST_SERVER_PASSWORD" >>"$padroes"
+        [ -n "${KV_TEST_SERVER_NOCRYPT_PASSWORD:-}" ] &&
+            printf '%s\n' "$KV_TEST_SERVER_NOCRYPT_PASSWORD" >>"$padroes"
     elif kv_em_ci; then
         echo "FAILED: no test server password to look for (KV_TEST_SERVER_PASSWORD): the remote path was not tested" >&2
         return 1
@@ -89,6 +91,7 @@ suite() {
     confere_padroes "$padroes"
     local onde=("$build/Testing" "$tmp" "$@")
     [ -n "${KV_TEST_SERVER_DIR:-}" ] && onde+=("$KV_TEST_SERVER_DIR")
+    [ -n "${KV_TEST_SERVER_NOCRYPT_DIR:-}" ] && onde+=("$KV_TEST_SERVER_NOCRYPT_DIR")
     SEM_CONFIGURACAO=1 varre "$padroes" "${onde[@]}"
     if ((achados)); then
         echo "FAILED: $achados file(s) of the test run hold a password" >&2

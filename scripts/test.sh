@@ -16,12 +16,14 @@ cmake --build "$BUILD" -j"$(nproc)"
 
 # The database tests that need a server get one on 127.0.0.1, started and stopped here. In CI
 # (CI=true) a server that cannot start ends the run with its reason; elsewhere those tests skip,
-# and a line at the end counts them.
+# and a line at the end counts them. A second server, one that cannot encrypt the wire, is there
+# for the tests of the portal's wire encryption.
 source scripts/firebird-server.sh
 TESTES_TMP=$(mktemp -d /tmp/kvtestes.XXXXXX)
 SAIDA=$(mktemp /tmp/kvtestes-saida.XXXXXX)
 trap 'kv_server_stop; rm -rf "$TESTES_TMP" "$SAIDA"' EXIT
 kv_server_start
+kv_server_nocrypt_start
 
 # The tests make their folders under TMPDIR and keep them (the agent's output inside the tests
 # is there): the secrets sweep reads them all, and the trap above removes them.

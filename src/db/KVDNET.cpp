@@ -21,6 +21,13 @@ void NoComando(const std::string& comando, F&& f) {
 
 }  // namespace
 
+std::string TextoSemCriptografia() {
+    return cp1252(
+        "O servidor do portal não aceita conexão criptografada, e os dados da folha não são "
+        "enviados abertos pela rede. Para conectar sem criptografia, ponha WireCrypt=Enabled "
+        "no arquivo VardelN.INI da pasta do programa");
+}
+
 TKvmNet::TKvmNet(Mensagens& mensagens, const AjustesLocais& ajustes)
     : mensagens_(mensagens), ajustes_(ajustes) {
     for (Dataset* d : {&kvtnet, &kvwbcoN, &kvtxxx}) d->Vincula(SGDBVardelN, BancoPortal);
@@ -37,7 +44,20 @@ void TKvmNet::ConectarVardelN(const LocalBanco& local, const std::string& senhaN
     CarregaParametros(SGDBVardelN, local.PastaPrograma, "VardelN.INI", ajustes_);
     SGDBVardelN.Parametros().Define(param::Database, local.Arquivo);
     SGDBVardelN.Parametros().Define(param::Password, senhaNet);
-    if (!TentaAbrir(SGDBVardelN, ErroVardelN)) return;
+    // The portal's connection carries the payroll (salaries, documents), often across the
+    // internet: never in plain text unless its file says so.
+    if (SGDBVardelN.Parametros().Valor(param::WireCrypt).find_first_not_of(" \t") ==
+        std::string::npos) {
+        SGDBVardelN.Parametros().Define(param::WireCrypt, "Required");
+    }
+    ErroVardelN.clear();
+    try {
+        SGDBVardelN.Abrir();
+    } catch (const ErroBanco& e) {
+        ErroVardelN = e.CriptografiaRecusada() ? TextoSemCriptografia() : std::string(e.what());
+        SGDBVardelN.Fechar();
+        return;
+    }
 
     ScriptsHabilitados = true;
     ChecarScripts("VardelN.SQL");

@@ -10,6 +10,10 @@
 
 namespace kv {
 
+// Why the portal did not open when its server cannot encrypt the wire the connection
+// requires, and which setting lets it connect without.
+std::string TextoSemCriptografia();
+
 class TKvmNet : public AlvoScript {
   public:
     TKvmNet(Mensagens& mensagens, const AjustesLocais& ajustes);
@@ -18,7 +22,8 @@ class TKvmNet : public AlvoScript {
     // dropped-in script file, the version check and the column list. A statement of the
     // version check or of the column list that fails is raised (ErroBanco, its message
     // naming the statement): the portal is not in the shape the export needs. An open that
-    // fails is not raised (SGDBVardelN stays closed, the reason in ErroVardelN).
+    // fails is not raised (SGDBVardelN stays closed, the reason in ErroVardelN). To a server
+    // the wire must be encrypted unless VardelN.INI gives another WireCrypt.
     void ConectarVardelN(const LocalBanco& local, const std::string& senhaNet);
     void DesconectarVardelN();
 

@@ -86,6 +86,35 @@ bool Remoto(std::string_view banco) {
     return p != std::string_view::npos && p > 1;
 }
 
+// The attachment's own configuration. Only the login a server cannot turn into a crackable
+// hash: a server (or one posing as the portal's) that asks for Legacy_Auth gets no answer. To
+// a server, the wire's encryption and compression as the list asks; an embedded database has
+// no wire, and a bad value is refused there all the same.
+std::string Configuracao(const ParametrosConexao& p, bool remoto) {
+    std::string r = "AuthClient=Srp256,Srp";
+    const std::string cripto = Maiusculas(Apara(p.Valor(param::WireCrypt)));
+    const char* nivel = nullptr;
+    if (cripto == "REQUIRED") {
+        nivel = "Required";
+    } else if (cripto == "ENABLED") {
+        nivel = "Enabled";
+    } else if (cripto == "DISABLED") {
+        nivel = "Disabled";
+    } else if (!cripto.empty()) {
+        throw ErroBanco("WireCrypt inv\xE1lido: " + std::string(Apara(p.Valor(param::WireCrypt))) +
+                        " (Required, Enabled ou Disabled)");
+    }
+    const std::string compressao = Maiusculas(Apara(p.Valor(param::WireCompression)));
+    if (!compressao.empty() && compressao != "TRUE" && compressao != "FALSE") {
+        throw ErroBanco("WireCompression inv\xE1lido: " +
+                        std::string(Apara(p.Valor(param::WireCompression))) + " (True ou False)");
+    }
+    if (!remoto) return r;
+    if (nivel) r += std::string("\nWireCrypt=") + nivel;
+    if (compressao == "TRUE") r += "\nWireCompression=true";
+    return r;
+}
+
 std::string CharsetDaConexao(const ParametrosConexao& p) {
     const std::string c(Apara(p.Valor(param::ServerCharSet)));
     return c.empty() ? std::string("WIN1252") : c;
@@ -310,6 +339,7 @@ void Sessao::Abrir() {
     }
     dialeto_ = LeDialeto(parametros);
     const std::string charset = CharsetDaConexao(parametros);
+    const std::string configuracao = Configuracao(parametros, Remoto(banco));
 
     FB::IMaster* m = lib_->Master();
     fb::Status st(m);
@@ -322,9 +352,7 @@ void Sessao::Abrir() {
         if (!senha.empty()) dpb->insertString(&st, isc_dpb_password, senha.c_str());
         dpb->insertString(&st, isc_dpb_lc_ctype, charset.c_str());
         dpb->insertInt(&st, isc_dpb_sql_dialect, static_cast<int>(dialeto_));
-        // Only the login a server cannot turn into a crackable hash: a server (or one posing
-        // as the portal's) that asks for Legacy_Auth gets no answer.
-        dpb->insertString(&st, isc_dpb_config, "AuthClient=Srp256,Srp");
+        dpb->insertString(&st, isc_dpb_config, configuracao.c_str());
         const std::string papel(Apara(parametros.Valor(param::RoleName)));
         // The built-in lists carry the placeholder "RoleName": no role.
         if (!papel.empty() && Maiusculas(papel) != "ROLENAME") {

@@ -8,7 +8,9 @@
 // and execute), ServerCharSet (lc_ctype; WIN1252 when empty, so texts stay Windows-1252 bytes),
 // RoleName (the placeholder "RoleName" means none), WaitOnLocks (True/False), LockTimeout
 // (seconds a wait on a lock may last, 5 when absent), Interbase TransIsolation (ReadCommited,
-// RepeatableRead/Snapshot, Serializable) and Database.
+// RepeatableRead/Snapshot, Serializable), Database and, to a server only, WireCrypt (Required,
+// Enabled or Disabled; Firebird's own default, Enabled, when absent) and WireCompression
+// (True/False). A value of these the layer does not know is refused at Abrir.
 #pragma once
 
 #include <chrono>

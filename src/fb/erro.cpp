@@ -22,6 +22,11 @@ bool ErroBanco::ConexaoPerdida() const {
     return false;
 }
 
+bool ErroBanco::CriptografiaRecusada() const {
+    // isc_wirecrypt_incompatible
+    return codigo_ == 335545064;
+}
+
 bool ErroBanco::TravaDeOutro() const {
     // isc_deadlock, isc_lock_conflict, isc_update_conflict, isc_lock_timeout,
     // isc_concurrent_transaction.

@@ -30,6 +30,8 @@ class ErroBanco : public std::runtime_error {
     // Another transaction holds a lock the statement needed (a conflict, a wait that timed
     // out, a deadlock): nothing is wrong with the data, a later try may succeed.
     bool TravaDeOutro() const;
+    // The connection required an encrypted wire and the server cannot encrypt it.
+    bool CriptografiaRecusada() const;
 
     // Which database raised it ("VardelD" ..., set by the layer that knows, on the way up;
     // empty when unknown).

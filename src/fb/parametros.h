@@ -68,6 +68,10 @@ inline constexpr std::string_view TransIsolation = "Interbase TransIsolation";
 inline constexpr std::string_view LockTimeout = "LockTimeout";
 // Seconds a server may leave a connection's open or call without an answer.
 inline constexpr std::string_view ServerTimeout = "ServerTimeout";
+// Encryption of the wire to a server: Required, Enabled (when the server allows it) or Disabled.
+inline constexpr std::string_view WireCrypt = "WireCrypt";
+// True: the wire to a server is compressed.
+inline constexpr std::string_view WireCompression = "WireCompression";
 }  // namespace param
 
 }  // namespace kv
