@@ -240,9 +240,7 @@ void Grupo2::Trata_KVTEMP() {
     // found by its own code: the row would wait for ever. No company can be written under
     // such a code, so the row is dropped without touching the portal.
     if (Exportacao::PerdeAspas(c1)) return;
-    x_.Inicializa_Variaveis_NET();
-    ctx_.TabelaNet = "KVTEMP";
-    ctx_.CondicaoWhere = Exportacao::Condicao({{"CODEMP", c1}});
+    x_.Inicializa_Variaveis_NET("KVTEMP", Exportacao::Condicao({{"CODEMP", c1}}));
     x_.MostraRegistro("CODEMP " + c1);
     ctx_.CodEmp = c1;
     if (!x_.Existe_Registro_VardelD()) {
@@ -268,12 +266,10 @@ void Grupo2::Trata_KVTEMP() {
 
     const DadosEmpresa dados{tab.kvtemp, resultadoMes == "OK" ? &tab.kvtemp2 : nullptr, ctx_.CodEmp,
                              ctx_.PSSEMP};
-    x_.Checa_registro_KvNet();
-    if (ctx_.ModoInclusao) x_.Monta_CmdSQL2(dados("CODEMP"), "CODEMP");
-    for (const auto& coluna : ColunasEmpresa) {
-        ctx_.ValorCampo = ValorEmpresa(coluna, dados);
-        x_.Monta_CmdSQL2(ctx_.ValorCampo, coluna.Portal);
-    }
+    if (x_.Checa_registro_KvNet() == Exportacao::Modo::Inclusao)
+        x_.Monta_CmdSQL2(dados("CODEMP"), "CODEMP");
+    for (const auto& coluna : ColunasEmpresa)
+        x_.Monta_CmdSQL2(ValorEmpresa(coluna, dados), coluna.Portal);
     x_.GRAVA_NETtable();
 }
 
@@ -283,9 +279,8 @@ void Grupo2::Monta_Dados_Organograma() {
 
 void Grupo2::TrataNivel(const Nivel& nivel) {
     const std::string c1 = ctx_.Codigo1, c2 = ctx_.Codigo2;
-    x_.Inicializa_Variaveis_NET();
-    ctx_.TabelaNet = nivel.Tabela;
-    ctx_.CondicaoWhere = Exportacao::Condicao({{nivel.ColunaTabela, c1}, {nivel.ColunaCodigo, c2}});
+    x_.Inicializa_Variaveis_NET(
+        nivel.Tabela, Exportacao::Condicao({{nivel.ColunaTabela, c1}, {nivel.ColunaCodigo, c2}}));
     x_.MostraRegistro(std::string(nivel.ColunaCodigo) + " " + c1 + "/" + c2);
     // The payroll keeps every level under CODTAB / CODNIV (the condition is renamed on the
     // way, and cost centres are read from KVTCEN).
@@ -293,8 +288,7 @@ void Grupo2::TrataNivel(const Nivel& nivel) {
         x_.DELETE_NETtable();
         return;
     }
-    x_.Checa_registro_KvNet();
-    if (ctx_.ModoInclusao) {
+    if (x_.Checa_registro_KvNet() == Exportacao::Modo::Inclusao) {
         x_.Monta_CmdSQL2(x_.CampoVardelD("CODTAB"), nivel.ColunaTabela);
         x_.Monta_CmdSQL2(x_.CampoVardelD("CODNIV"), nivel.ColunaCodigo);
     }
