@@ -45,8 +45,8 @@ struct ExportContext {
 
     // ---- control flags ----
     // Whether the queue row in hand leaves the queue at its end: set when its work begins
-    // (Exportacao::TrataLinha), cleared by a write of the builder and by a mapping whose row
-    // must wait for a later run.
+    // (Exportacao::TrataLinha), cleared by a write of the builder and by a routine whose row
+    // must wait for a later run (Exportacao::AguardaProximaExecucao).
     bool ExcluiFila = false;
     std::atomic<bool> Cancelado{false};
 

@@ -180,6 +180,9 @@ class Exportacao {
     // leaves the queue or stays (FimDeLinha). Answers whether the work was taken.
     bool TrataLinha(const std::function<void()>& trata,
                     SaidaDaLinha saida = SaidaDaLinha::PorExcluiFila);
+    // Called by a routine: the row in hand stays queued at its end, for a later run (what it
+    // needs is not ready yet).
+    void AguardaProximaExecucao() { ctx.ExcluiFila = false; }
     // A row with no work of its own ends: it leaves the queue (nothing to export) or stays
     // for a later run.
     void ExcluiDaFila() { FimDeLinha(true); }

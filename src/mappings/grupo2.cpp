@@ -255,7 +255,7 @@ void Grupo2::Trata_KVTEMP() {
     // since is not among them; its current row is then another company's. Nothing is taken
     // from it: the row waits for the next run, which reads the companies afresh.
     if (resultado != "OK" || tab.kvtemp.Campo("CODEMP") != x_.CampoVardelD("CODEMP")) {
-        ctx_.ExcluiFila = false;
+        x_.AguardaProximaExecucao();
         return;
     }
     std::string resultadoMes;

@@ -293,7 +293,7 @@ void Grupo5::Calculo() {
         Movimento.Trata_KVMBSS();
         Movimento.Trata_KVMFIN();
     } else if (Existe_Na_Lista(ctx_.CodFol.str(), ctx_.FolhasExpWeb)) {
-        ctx_.ExcluiFila = false;  // wait for the payroll to be published
+        x_.AguardaProximaExecucao();  // wait for the payroll to be published
     }
 }
 
@@ -304,7 +304,7 @@ void Grupo5::Provisao() {
     if (ctx_.FolhaPublicavel)
         Movimento.Trata_KVMPRV();
     else if (Existe_Na_Lista("90", ctx_.FolhasExpWeb))
-        ctx_.ExcluiFila = false;
+        x_.AguardaProximaExecucao();
 }
 
 void Grupo5::Excluir_Funcionario_NET() {

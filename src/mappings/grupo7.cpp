@@ -213,7 +213,7 @@ void Grupo7::TrataTabela(const TabelaMovimento& tabela) {
             x_.GRAVA_NETtable();
         } else if (Existe_Na_Lista(ctx_.CodFol.str(), ctx_.FolhasExpWeb)) {
             // Meant for the portal but not closed yet: the queue row waits for a later run.
-            ctx_.ExcluiFila = false;
+            x_.AguardaProximaExecucao();
         }
         acessa(41);
     }
