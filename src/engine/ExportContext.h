@@ -14,9 +14,12 @@ namespace kv {
 
 struct ExportContext {
     // ---- statement target and current record ----
+    // Written by the builder (Exportacao::Inicializa_Variaveis_NET and the deletes), cleared
+    // when a queue row's work begins; read by the mappings and the refusal record.
     TextoLimitado<20> TabelaNet;
     std::string CondicaoWhere;
     std::string DescricaoRegistro;
+    // The builder's last statement (a portal select, insert, update or delete).
     std::string CmdSQL;
 
     // ---- keys of the current queue row and values derived from them ----
@@ -40,19 +43,12 @@ struct ExportContext {
     TextoLimitado<2> PSSEMP = "0";
     TextoLimitado<2> PSSFUN = "0";
 
-    // ---- modes and control flags ----
-    bool ModoAlteracao = false;
-    bool ModoInclusao = false;
+    // ---- control flags ----
+    // Whether the queue row in hand leaves the queue at its end: set when its work begins
+    // (Exportacao::TrataLinha), cleared by a write of the builder and by a routine whose row
+    // must wait for a later run (Exportacao::AguardaProximaExecucao).
     bool ExcluiFila = false;
     std::atomic<bool> Cancelado{false};
-
-    // ---- statement fragments (reset per record) ----
-    std::string ListaSet;
-    std::string SeparadorSet = " SET ";
-    std::string ListaCampos;
-    std::string ListaValores;
-    std::string SeparadorInsert;
-    std::string ValorCampo;
 
     // ---- counters (reset at the start of a run) ----
     int QtdeAlterados = 0;

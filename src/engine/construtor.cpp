@@ -41,101 +41,107 @@ bool Exportacao::Existe_Registro_VardelD(const std::string& origem, const std::s
     return !Kvmdad.kvxtab.cursor.Vazio();
 }
 
-void Exportacao::Checa_registro_KvNet() {
-    ctx.ModoAlteracao = false;
-    ctx.ModoInclusao = false;
+Exportacao::Modo Exportacao::Checa_registro_KvNet() {
     ctx.CmdSQL = "SELECT * FROM " + ctx.TabelaNet;
     if (!ctx.CondicaoWhere.empty()) ctx.CmdSQL += " WHERE " + ctx.CondicaoWhere;
     KvmNet.kvtnet.Close();
     KvmNet.kvtnet.CommandText = ctx.CmdSQL;
     KvmNet.kvtnet.Open();
-    if (KvmNet.kvtnet.cursor.Vazio())
-        ctx.ModoInclusao = true;
-    else
-        ctx.ModoAlteracao = true;
+    modo_ = KvmNet.kvtnet.cursor.Vazio() ? Modo::Inclusao : Modo::Alteracao;
+    return *modo_;
 }
 
-void Exportacao::Registro_Ausente_KvNet() {
-    ctx.ModoAlteracao = false;
-    ctx.ModoInclusao = true;
+Exportacao::Modo Exportacao::Registro_Ausente_KvNet() {
+    modo_ = Modo::Inclusao;
+    return *modo_;
 }
 
 void Exportacao::Monta_CmdSQL(const std::string& coluna) {
-    ctx.ValorCampo = Texto_Alfa(CampoVardelD(coluna));
+    ValorCampo = Texto_Alfa(CampoVardelD(coluna));
     AcrescentaColuna(coluna, true);
 }
 
 void Exportacao::Monta_CmdSQL2(const std::string& valor, const std::string& coluna) {
-    ctx.ValorCampo = Texto_Alfa(valor);
+    ValorCampo = Texto_Alfa(valor);
     AcrescentaColuna(coluna, true);
 }
 
 void Exportacao::AcrescentaColuna(const std::string& coluna, bool soSeMudou) {
-    if (ctx.ModoAlteracao) {
-        if (soSeMudou && ctx.ValorCampo == CampoNet(coluna)) return;
-        ctx.ListaSet += ctx.SeparadorSet + coluna + "='" + ctx.ValorCampo + "'";
-        ctx.SeparadorSet = ", ";
-    } else if (ctx.ModoInclusao) {
-        ctx.ListaCampos += ctx.SeparadorInsert + coluna;
-        ctx.ListaValores += ctx.SeparadorInsert + "'" + ctx.ValorCampo + "'";
-        ctx.SeparadorInsert = ", ";
+    if (modo_ == Modo::Alteracao) {
+        if (soSeMudou && ValorCampo == CampoNet(coluna)) return;
+        ListaSet += SeparadorSet + coluna + "='" + ValorCampo + "'";
+        SeparadorSet = ", ";
+    } else if (modo_ == Modo::Inclusao) {
+        ListaCampos += SeparadorInsert + coluna;
+        ListaValores += SeparadorInsert + "'" + ValorCampo + "'";
+        SeparadorInsert = ", ";
     }
 }
 
 void Exportacao::GRAVA_NETtable() {
-    if (ctx.ModoAlteracao)
+    if (modo_ == Modo::Alteracao)
         UPDATE_NETtable();
-    else if (ctx.ModoInclusao)
+    else if (modo_ == Modo::Inclusao)
         INSERT_NETtable();
     painel.Janela.Repintar();
 }
 
 void Exportacao::UPDATE_NETtable() {
-    if (!ctx.TabelaNet.empty() && !ctx.ListaSet.empty()) {
-        ctx.CmdSQL = "UPDATE " + ctx.TabelaNet + " " + ctx.ListaSet;
+    if (!ctx.TabelaNet.empty() && !ListaSet.empty()) {
+        ctx.CmdSQL = "UPDATE " + ctx.TabelaNet + " " + ListaSet;
         if (!ctx.CondicaoWhere.empty()) ctx.CmdSQL += " WHERE " + ctx.CondicaoWhere;
         KvmNet.ExSQLVardelN(ctx.CmdSQL);
+        // Sends nothing and commits nothing (fb/conexao.h): in a run the writes are committed
+        // in groups (db/commits_em_grupo.h) and this line is not traced; outside a run every
+        // statement is committed already and the trace keeps the line.
         KvmNet.ExSQLVardelN("COMMIT");
         if (Confere) Confere->Alteracao(ctx.TabelaNet, ctx.CondicaoWhere);
         ++ctx.QtdeAlterados;
         painel.LbRegAlt.SetCaption(std::to_string(ctx.QtdeAlterados));
         ctx.ExcluiFila = false;
-    } else if (Confere && ctx.ModoAlteracao && !ctx.TabelaNet.empty()) {
+    } else if (Confere && modo_ == Modo::Alteracao && !ctx.TabelaNet.empty()) {
         Confere->EmDia(ctx.TabelaNet, ctx.CondicaoWhere);
     }
-    ctx.ListaSet.clear();
-    ctx.SeparadorSet = " SET ";
+    ListaSet.clear();
+    SeparadorSet = " SET ";
 }
 
 void Exportacao::INSERT_NETtable() {
-    if (!ctx.TabelaNet.empty() && !ctx.ListaCampos.empty() && !ctx.ListaValores.empty()) {
-        ctx.CmdSQL = "INSERT INTO " + ctx.TabelaNet + " (" + ctx.ListaCampos + ") Values " + " (" +
-                     ctx.ListaValores + ") ";
+    if (!ctx.TabelaNet.empty() && !ListaCampos.empty() && !ListaValores.empty()) {
+        ctx.CmdSQL = "INSERT INTO " + ctx.TabelaNet + " (" + ListaCampos + ") Values " + " (" +
+                     ListaValores + ") ";
         KvmNet.ExSQLVardelN(ctx.CmdSQL);
+        // Sends and commits nothing, as after an update.
         KvmNet.ExSQLVardelN("COMMIT");
         if (Confere) Confere->Inclusao(ctx.TabelaNet, ctx.CondicaoWhere);
         ++ctx.QtdeIncluidos;
         painel.LbRegInc.SetCaption(std::to_string(ctx.QtdeIncluidos));
         ctx.ExcluiFila = false;
     }
-    ctx.ListaCampos.clear();
-    ctx.ListaValores.clear();
-    ctx.SeparadorInsert.clear();
+    ListaCampos.clear();
+    ListaValores.clear();
+    SeparadorInsert.clear();
+}
+
+bool Exportacao::DescartaAlteracao() {
+    const bool igual = modo_ == Modo::Alteracao && ListaSet.empty();
+    Inicializa_Variaveis_NET();
+    return igual;
 }
 
 void Exportacao::DELETE_NETtable() {
     ctx.CmdSQL = "DELETE FROM " + ctx.TabelaNet;
     if (!ctx.CondicaoWhere.empty()) ctx.CmdSQL += " WHERE " + ctx.CondicaoWhere;
-    // No COMMIT of its own: the delete is committed with the run's current group of writes,
-    // before the queue row that asked for it leaves the queue.
+    // Committed with the run's group of writes, never before the queue row that asked for
+    // it is whole.
     ExcluiNoPortal(ctx.TabelaNet, ctx.CondicaoWhere, ctx.CmdSQL);
 }
 
-void Exportacao::DELETE_NETtable_CODEMP_CODCAD_XXXXXX() {
-    const std::size_t onde = ctx.CmdSQL.find(" WHERE ");
-    ExcluiNoPortal(ctx.TabelaNet,
-                   onde == std::string::npos ? std::string() : ctx.CmdSQL.substr(onde + 7),
-                   ctx.CmdSQL);
+void Exportacao::DELETE_NETtable_CODEMP_CODCAD_XXXXXX(std::string_view tabela,
+                                                      const std::string& condicao) {
+    Inicializa_Variaveis_NET(tabela, condicao);
+    ctx.CmdSQL = "DELETE FROM " + ctx.TabelaNet + " WHERE " + condicao;
+    ExcluiNoPortal(ctx.TabelaNet, condicao, ctx.CmdSQL);
 }
 
 void Exportacao::ExcluiNoPortal(const std::string& tabela, const std::string& condicao,
@@ -177,12 +183,12 @@ void Exportacao::MontaColunas(std::span<const ColunaMapa> colunas) {
                 Monta_CmdSQL2(CampoVardelD(c.Origem ? c.Origem : c.Portal), c.Portal);
                 break;
             case FonteColuna::Composta:
-                ctx.ValorCampo = c.Compoe(*this);
-                Monta_CmdSQL2(ctx.ValorCampo, c.Portal);
+                ValorCampo = c.Compoe(*this);
+                Monta_CmdSQL2(ValorCampo, c.Portal);
                 break;
             case FonteColuna::Data:
                 // Always sent: the portal holds a date, the payroll's text never compares equal.
-                ctx.ValorCampo = Data_AAAAMMDD(Texto_Alfa(CampoVardelD(ColunaOrigem(c))));
+                ValorCampo = Data_AAAAMMDD(Texto_Alfa(CampoVardelD(ColunaOrigem(c))));
                 AcrescentaColuna(c.Portal, false);
                 break;
         }
@@ -191,16 +197,13 @@ void Exportacao::MontaColunas(std::span<const ColunaMapa> colunas) {
 
 void Exportacao::TrataTabela(const MapaTabela& mapa, std::initializer_list<std::string> chave,
                              const std::string& descricao) {
-    Inicializa_Variaveis_NET();
-    ctx.TabelaNet = mapa.Tabela;
-    ctx.CondicaoWhere = CondicaoPortal(mapa, chave);
+    Inicializa_Variaveis_NET(mapa.Tabela, CondicaoPortal(mapa, chave));
     MostraRegistro(descricao);
     if (!Existe_Registro_VardelD(mapa.Origem, CondicaoOrigem(mapa, chave))) {
         DELETE_NETtable();
         return;
     }
-    Checa_registro_KvNet();
-    if (ctx.ModoInclusao) MontaColunas(mapa.Chaves);
+    if (Checa_registro_KvNet() == Modo::Inclusao) MontaColunas(mapa.Chaves);
     MontaColunas(mapa.Outras);
     GRAVA_NETtable();
 }

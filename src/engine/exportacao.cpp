@@ -43,11 +43,18 @@ void Exportacao::Inicializa_Variaveis() {
 }
 
 void Exportacao::Inicializa_Variaveis_NET() {
-    ctx.ListaSet.clear();
-    ctx.SeparadorSet = " SET ";
-    ctx.ListaCampos.clear();
-    ctx.ListaValores.clear();
-    ctx.SeparadorInsert.clear();
+    modo_.reset();
+    ListaSet.clear();
+    SeparadorSet = " SET ";
+    ListaCampos.clear();
+    ListaValores.clear();
+    SeparadorInsert.clear();
+}
+
+void Exportacao::Inicializa_Variaveis_NET(std::string_view tabela, std::string condicao) {
+    Inicializa_Variaveis_NET();
+    ctx.TabelaNet = tabela;
+    ctx.CondicaoWhere = std::move(condicao);
 }
 
 void Exportacao::Zera_Quant1() {

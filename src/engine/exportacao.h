@@ -3,7 +3,9 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/commits_em_grupo.h"
@@ -59,8 +61,11 @@ class Exportacao {
 
     // Reset the company answers cached for a run.
     void Inicializa_Variaveis();
-    // Reset the statement fragments of the builder.
+    // Drops the statement collected so far (fresh fragments, no mode); the target stays.
     void Inicializa_Variaveis_NET();
+    // The next statement's target table and condition, with fresh fragments: the one way a
+    // mapping names them, so a refusal names the statement in hand.
+    void Inicializa_Variaveis_NET(std::string_view tabela, std::string condicao);
 
     // Counter display of the group loops: the counter and its label, repainted at once.
     void Zera_Quant1();
@@ -68,7 +73,11 @@ class Exportacao {
     void Zera_Quant2();
     void Soma_Quant2();
 
-    // ---- record comparison and statement builder ----
+    // ---- record comparison and statement builder: what a mapping may call ----
+    // A statement's life: Inicializa_Variaveis_NET(tabela, condicao); Existe_Registro_VardelD
+    // (is the source record there?); Checa_registro_KvNet (which statement the portal row
+    // needs); the columns through Monta_CmdSQL2 / MontaColunas; GRAVA_NETtable. Or a delete.
+    enum class Modo { Inclusao, Alteracao };
     // The value without apostrophes and double quotes.
     static std::string Texto_Alfa(const std::string& valor);
     // A queue code Texto_Alfa would change: as a portal key it would name another record.
@@ -80,20 +89,24 @@ class Exportacao {
     // declared table is read through its declaration (TrataTabela).
     bool Existe_Registro_VardelD();
     bool Existe_Registro_VardelD(const std::string& origem, const std::string& condicao);
-    void Checa_registro_KvNet();
-    // Insert mode without asking the portal, for a record whose portal rows this run has just
+    // Reads the target's portal row: Alteracao when there is one, else Inclusao. The columns
+    // added next are collected for that statement.
+    Modo Checa_registro_KvNet();
+    // Inclusao without asking the portal, for a record whose portal rows this run has just
     // deleted.
-    void Registro_Ausente_KvNet();
-    void Monta_CmdSQL(const std::string& coluna);
+    Modo Registro_Ausente_KvNet();
+    // Whether the statement being collected is an insert (a column written only then).
+    bool EmInclusao() const { return modo_ == Modo::Inclusao; }
     void Monta_CmdSQL2(const std::string& valor, const std::string& coluna);
-    // Adds ValorCampo as the column's value: to the SET list in update mode (only when it
-    // differs from the portal's, where `soSeMudou`), to the insert lists in insert mode.
-    void AcrescentaColuna(const std::string& coluna, bool soSeMudou);
+    // Sends what was collected (nothing when an update would change nothing).
     void GRAVA_NETtable();
-    void UPDATE_NETtable();
-    void INSERT_NETtable();
+    // Drops what was collected: true when the portal row already holds all of it.
+    bool DescartaAlteracao();
+    // Deletes the target's portal rows (the target's condition).
     void DELETE_NETtable();
-    void DELETE_NETtable_CODEMP_CODCAD_XXXXXX();
+    // Deletes the portal rows of `tabela` that `condicao` names (a cancelled calculation's),
+    // which become the target.
+    void DELETE_NETtable_CODEMP_CODCAD_XXXXXX(std::string_view tabela, const std::string& condicao);
     // Text of a column of the source row (kvxtab) and of the portal row (kvtnet).
     const std::string& CampoVardelD(const std::string& coluna) const;
     const std::string& CampoNet(const std::string& coluna) const;
@@ -125,10 +138,6 @@ class Exportacao {
     Conferencia* Confere = nullptr;
     // Only this group runs (empty: every group).
     std::string SoGrupo;
-    // A delete of the portal rows `condicao` names in `tabela`: each row it takes away is told
-    // to Confere first.
-    void ExcluiNoPortal(const std::string& tabela, const std::string& condicao,
-                        const std::string& comando);
     // SUBGRU of the current queue row.
     std::string SubgrupoAtual();
 
@@ -158,19 +167,31 @@ class Exportacao {
     // The group loop: select the group's rows, hand each block of one subgroup to its
     // routine; a row of an unknown subgroup leaves the queue untouched.
     void Verifica_Grupo(const DefGrupo& grupo);
-    void Trata_Subgrupo(const Subgrupo& subgrupo);
     // Group "0": single "PAR" rows, each handled by `trata`; another subgroup ends the group.
     void Verifica_GrupoParametros(const DefGrupo& grupo, const std::function<void()>& trata);
     // Steps 1-3 shared by the group loops; false when the group has no rows.
     bool IniciaGrupo(const DefGrupo& grupo, bool mostraTitulo);
-    // Handles the current row with `trata` and deletes it or moves on.
-    void TrataLinha(const std::function<void()>& trata, bool sempreExclui);
-    // The queue row in hand is done: it leaves the queue, or stays for a later run and the
-    // next row becomes current. Either way its work is whole, so the group of commits may
-    // close here.
-    void ExcluiDaFila();
-    void MantemNaFila();
-    void CopiaChaves(int chaves);
+
+    // ---- a queue row ----
+    // How a row whose work the databases took ends.
+    enum class SaidaDaLinha {
+        PorExcluiFila,  // it leaves unless its work cleared ctx.ExcluiFila (a write, a wait)
+        Sempre,         // it leaves whatever was written
+    };
+    // Where the work of the queue row in hand begins and ends, for every group loop. Begins:
+    // no target named, ctx.ExcluiFila set, a savepoint on both databases. Runs `trata`. A
+    // refusal (or another program's lock held too long) undoes the row's writes and is
+    // recorded in Falhas naming the target in hand; such a row stays queued. Ends: the row
+    // leaves the queue or stays (FimDeLinha). Answers whether the work was taken.
+    bool TrataLinha(const std::function<void()>& trata,
+                    SaidaDaLinha saida = SaidaDaLinha::PorExcluiFila);
+    // Called by a routine: the row in hand stays queued at its end, for a later run (what it
+    // needs is not ready yet).
+    void AguardaProximaExecucao() { ctx.ExcluiFila = false; }
+    // A row with no work of its own ends: it leaves the queue (nothing to export) or stays
+    // for a later run.
+    void ExcluiDaFila() { FimDeLinha(true); }
+    void MantemNaFila() { FimDeLinha(false); }
 
     // ---- records a database refused ----
     // A record whose statement a database refused (a value too long for its column, a
@@ -191,12 +212,6 @@ class Exportacao {
     std::vector<FalhaRegistro> Falhas;
     // Told of each refusal as it happens (the run journal).
     std::function<void(const FalhaRegistro&)> AoRecusar;
-    // Runs a table routine; false when the portal refused the record or another program held
-    // a lock it needed (recorded in Falhas, the queue row kept, its writes undone).
-    bool ProtegeRegistro(const std::function<void()>& trata);
-    // Another program's lock met (error `e`): may the row be tried again, waiting?
-    bool PreparaEspera(const ErroBanco& e);
-
     // One group routine ("0", "1", "2", "5", "7"), run in the order registered.
     struct Grupo {
         std::string Codigo;
@@ -216,6 +231,36 @@ class Exportacao {
     CommitsEmGrupo Commits;
 
   private:
+    void Monta_CmdSQL(const std::string& coluna);
+    // Adds ValorCampo as the column's value: to the SET list in update mode (only when it
+    // differs from the portal's, where `soSeMudou`), to the insert lists in insert mode.
+    void AcrescentaColuna(const std::string& coluna, bool soSeMudou);
+    void UPDATE_NETtable();
+    void INSERT_NETtable();
+    // A delete of the portal rows `condicao` names in `tabela`: each row it takes away is told
+    // to Confere first.
+    void ExcluiNoPortal(const std::string& tabela, const std::string& condicao,
+                        const std::string& comando);
+    void Trata_Subgrupo(const Subgrupo& subgrupo);
+    void CopiaChaves(int chaves);
+    // Another program's lock met (error `e`): may the row be tried again, waiting?
+    bool PreparaEspera(const ErroBanco& e);
+    // Where every queue row ends: it leaves the queue (true) or the next row becomes current.
+    // Either way its work is whole, so the group of commits may close here.
+    void FimDeLinha(bool sai);
+    // The refusal of the row in hand, recorded and told.
+    void Recusa(FalhaRegistro falha);
+
+    // The statement being collected: its mode (none before Checa_registro_KvNet) and
+    // fragments; sent or dropped by GRAVA_NETtable.
+    std::optional<Modo> modo_;
+    std::string ListaSet;
+    std::string SeparadorSet = " SET ";
+    std::string ListaCampos;
+    std::string ListaValores;
+    std::string SeparadorInsert;
+    std::string ValorCampo;
+
     Cursor filaMemoria_;
     Dataset excluidas_{"excluidas"};
 };

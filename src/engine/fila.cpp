@@ -95,18 +95,32 @@ bool Exportacao::PreparaEspera(const ErroBanco& e) {
                                  e.Banco().empty() || e.Banco() == BancoDados);
 }
 
-bool Exportacao::ProtegeRegistro(const std::function<void()>& trata) {
+void Exportacao::Recusa(FalhaRegistro falha) {
+    Falhas.push_back(std::move(falha));
+    if (AoRecusar) AoRecusar(Falhas.back());
+}
+
+bool Exportacao::TrataLinha(const std::function<void()>& trata, SaidaDaLinha saida) {
+    // Nothing of this row is named before its routine names a target, so a refusal never
+    // names the table of the row before.
+    auto comeca = [this] {
+        ctx.TabelaNet = "";
+        ctx.CondicaoWhere.clear();
+        Inicializa_Variaveis_NET();
+        ctx.ExcluiFila = true;
+        // The row's writes begin at a savepoint: a refusal halfway leaves both databases as
+        // they were before the row, so the rows the portal held stay until a run can write
+        // them all.
+        Commits.InicioDeLinha();
+    };
+    comeca();
     std::string mensagem;
     std::string banco;
     bool aguardando = false;
-    const bool excluiFila = ctx.ExcluiFila;
-    // The row's writes begin at a savepoint: a refusal halfway leaves both databases as they
-    // were before the row, so the rows the portal held stay until a run can write them all.
-    Commits.InicioDeLinha();
     for (bool esperou = false;;) {
         try {
             trata();
-            return true;
+            break;
         } catch (const ErroBanco& e) {
             if (e.TravaDeOutro()) {
                 Commits.DesfazLinha();
@@ -115,9 +129,7 @@ bool Exportacao::ProtegeRegistro(const std::function<void()>& trata) {
                 // bounded time.
                 if (!esperou && PreparaEspera(e)) {
                     esperou = true;
-                    ctx.ExcluiFila = excluiFila;
-                    Inicializa_Variaveis_NET();
-                    Commits.InicioDeLinha();
+                    comeca();
                     continue;
                 }
                 aguardando = true;
@@ -131,30 +143,22 @@ bool Exportacao::ProtegeRegistro(const std::function<void()>& trata) {
             mensagem = e.what();
             banco = e.Banco();
         }
-        break;
+        if (!aguardando) Commits.DesfazLinha();
+        Recusa({ctx.TabelaNet, ctx.CondicaoWhere, mensagem, banco, aguardando});
+        // Refused, the row stays queued even where it would always leave.
+        ctx.ExcluiFila = false;
+        FimDeLinha(false);
+        return false;
     }
-    if (!aguardando) Commits.DesfazLinha();
-    Falhas.push_back({ctx.TabelaNet, ctx.CondicaoWhere, mensagem, banco, aguardando});
-    if (AoRecusar) AoRecusar(Falhas.back());
-    ctx.ExcluiFila = false;
-    return false;
+    FimDeLinha(saida == SaidaDaLinha::Sempre || ctx.ExcluiFila);
+    return true;
 }
 
-void Exportacao::TrataLinha(const std::function<void()>& trata, bool sempreExclui) {
-    if (!sempreExclui) ctx.ExcluiFila = true;
-    // A refused record keeps its row even where the row would always leave the queue.
-    if (!ProtegeRegistro(trata)) sempreExclui = false;
-    if (sempreExclui || ctx.ExcluiFila)
-        ExcluiDaFila();
-    else
-        MantemNaFila();
-}
-
-void Exportacao::ExcluiDaFila() {
+void Exportacao::FimDeLinha(bool sai) {
     // The payroll suite may hold the queue row itself: the row's work is done, so its delete
     // is tried once more after the group's commit, waiting a bounded time; still held, the
     // row stays for the next run, which finds the portal in step.
-    for (bool esperou = false;;) {
+    for (bool esperou = false; sai;) {
         try {
             Fila().Delete();
             break;
@@ -164,18 +168,11 @@ void Exportacao::ExcluiDaFila() {
                 esperou = true;
                 continue;
             }
-            Falhas.push_back({"KVWNET", {}, e.what(), e.Banco(), true});
-            if (AoRecusar) AoRecusar(Falhas.back());
-            MantemNaFila();
-            return;
+            Recusa({"KVWNET", {}, e.what(), e.Banco(), true});
+            sai = false;
         }
     }
-    ++ctx.QtdeTratados;
-    Commits.PontoDeGrupo();
-}
-
-void Exportacao::MantemNaFila() {
-    Fila().Next();
+    if (!sai) Fila().Next();
     ++ctx.QtdeTratados;
     Commits.PontoDeGrupo();
 }
@@ -191,21 +188,21 @@ void Exportacao::Trata_Subgrupo(const Subgrupo& subgrupo) {
         switch (subgrupo.Variante) {
             case VarianteSubgrupo::PorExcluiFila:
                 CopiaChaves(subgrupo.Chaves);
-                TrataLinha(subgrupo.Trata, false);
+                TrataLinha(subgrupo.Trata);
                 break;
             case VarianteSubgrupo::SempreExclui:
                 CopiaChaves(subgrupo.Chaves);
-                TrataLinha(subgrupo.Trata, true);
+                TrataLinha(subgrupo.Trata, SaidaDaLinha::Sempre);
                 break;
             case VarianteSubgrupo::SoCodigo0000:
                 CopiaChaves(subgrupo.Chaves);
                 if (ctx.Codigo1 == "0000")
-                    TrataLinha(subgrupo.Trata, false);
+                    TrataLinha(subgrupo.Trata);
                 else
                     ExcluiDaFila();
                 break;
             case VarianteSubgrupo::UmaLinha:
-                TrataLinha(subgrupo.Trata, false);
+                TrataLinha(subgrupo.Trata);
                 return;
         }
     }
@@ -221,7 +218,7 @@ void Exportacao::Verifica_GrupoParametros(const DefGrupo& grupo,
         painel.BrPerc1.SetPosition(painel.BrPerc1.Position() + 1);
         Soma_Quant1();
         CopiaChaves(2);
-        TrataLinha(trata, false);
+        TrataLinha(trata);
     }
     painel.BrPerc1.SetPosition(painel.BrPerc1.Max());
 }

@@ -81,12 +81,11 @@ std::string SenhaInicial(const ExportContext& c, const std::string& cpf, const s
 // Written once, when the portal row is created: later changes are the employee's own.
 void Senha(Exportacao& x) {
     ExportContext& c = x.ctx;
-    if (!c.ModoInclusao) return;
+    if (!x.EmInclusao()) return;
     std::string resultado;
     x.KvmCad.acessa_KvcDoc(52, c.CodEmp, c.CodCad, resultado);
     const Acesso& doc = x.KvmCad.kvcdoc;
-    c.ValorCampo = SenhaInicial(c, doc.Campo("NUMCPF"), doc.Campo("NUMPIS"));
-    x.Monta_CmdSQL2(c.ValorCampo, "SENHA");
+    x.Monta_CmdSQL2(SenhaInicial(c, doc.Campo("NUMCPF"), doc.Campo("NUMPIS")), "SENHA");
 }
 
 std::string DescricaoHorario(const std::string& linha1, const std::string& linha2) {
@@ -96,13 +95,13 @@ std::string DescricaoHorario(const std::string& linha1, const std::string& linha
 
 void Horario(Exportacao& x) {
     ExportContext& c = x.ctx;
-    c.ValorCampo.clear();
+    std::string horario;
     std::string resultado;
     x.KvmTab.acessa_kvtfre(13, c.TabJornada, x.KvmCad.kvccad2.Campo("CODFRQ"), resultado);
     if (resultado == "OK")
-        c.ValorCampo =
+        horario =
             DescricaoHorario(x.KvmTab.kvtfre.Campo("DESHR1"), x.KvmTab.kvtfre.Campo("DESHR2"));
-    x.Monta_CmdSQL2(c.ValorCampo, "DESHOR");
+    x.Monta_CmdSQL2(horario, "DESHOR");
 }
 
 // CODFUN and NUMCBO: the position in effect and its occupation code.
@@ -250,22 +249,18 @@ FuncionarioCadastro::FuncionarioCadastro(Exportacao& exportacao)
     : x_(exportacao), ctx_(exportacao.ctx) {}
 
 void FuncionarioCadastro::Prepara(const char* tabela, std::initializer_list<Chave> chaves) {
-    ctx_.TabelaNet = tabela;
     chaves_.assign(chaves);
-    ctx_.CondicaoWhere = Exportacao::Condicao(chaves);
-    x_.Inicializa_Variaveis_NET();
+    x_.Inicializa_Variaveis_NET(tabela, Exportacao::Condicao(chaves));
 }
 
 void FuncionarioCadastro::Grava(const Acesso& fonte, std::span<const Coluna> colunas) {
-    x_.Checa_registro_KvNet();
-    if (ctx_.ModoInclusao)
+    if (x_.Checa_registro_KvNet() == Exportacao::Modo::Inclusao)
         for (const auto& [coluna, valor] : chaves_) x_.Monta_CmdSQL2(valor, coluna);
     for (const Coluna& c : colunas) {
         if (c.Consulta) {
             c.Consulta(x_);
         } else if (c.Deriva) {
-            ctx_.ValorCampo = c.Deriva(fonte);
-            x_.Monta_CmdSQL2(ctx_.ValorCampo, c.Portal);
+            x_.Monta_CmdSQL2(c.Deriva(fonte), c.Portal);
         } else {
             x_.Monta_CmdSQL2(fonte.Campo(c.Origem ? c.Origem : c.Portal), c.Portal);
         }

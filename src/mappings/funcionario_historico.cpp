@@ -48,15 +48,15 @@ struct Coluna {
 // when the employee has no position or the table does not hold it.
 std::string NumeroCBO(Exportacao& x) {
     ExportContext& ctx = x.ctx;
-    ctx.ValorCampo.clear();
+    std::string numcbo;
     const std::string codcrg = x.KvmCad.kvcfun.Campo("CODCRG1");
     if (!codcrg.empty()) {
         x.Checa_Dados_Empresa(ctx.CodEmp, ctx.AnoMes);
         std::string resultado;
         x.KvmTab.acessa_kvtcrg(13, ctx.TabFuncao, codcrg, resultado);
-        if (resultado == "OK") ctx.ValorCampo = x.KvmTab.kvtcrg.Campo("NUMCBO");
+        if (resultado == "OK") numcbo = x.KvmTab.kvtcrg.Campo("NUMCBO");
     }
-    return ctx.ValorCampo;
+    return numcbo;
 }
 
 constexpr Coluna ColunasEXP[] = {{"IDENTI"}, {"DATINI"}, {"DATFIN"}, {"QUADIA"},
@@ -194,9 +194,7 @@ std::string CondicaoDe(const TabelaHistorico& t, const ExportContext& ctx) {
 
 // Target, condition and fresh statement fragments for the table's row.
 void Prepara(Exportacao& x, const TabelaHistorico& t) {
-    x.ctx.TabelaNet = t.Tabela;
-    x.ctx.CondicaoWhere = CondicaoDe(t, x.ctx);
-    x.Inicializa_Variaveis_NET();
+    x.Inicializa_Variaveis_NET(t.Tabela, CondicaoDe(t, x.ctx));
 }
 
 void MontaColunas(Exportacao& x, const TabelaHistorico& t) {
@@ -218,8 +216,7 @@ Desfecho TrataRegistro(Exportacao& x, const TabelaHistorico& t) {
         return Desfecho::Excluido;
     }
     if (t.Localiza(x.KvmCad, x.ctx) != "OK") return Desfecho::NaoLocalizado;
-    x.Checa_registro_KvNet();
-    if (x.ctx.ModoInclusao)
+    if (x.Checa_registro_KvNet() == Exportacao::Modo::Inclusao)
         for (const Chave& k : t.Chaves) x.Monta_CmdSQL2(k.Valor(x.ctx), k.Coluna);
     MontaColunas(x, t);
     x.GRAVA_NETtable();
@@ -237,20 +234,18 @@ bool PortalEmDia(Exportacao& x, const TabelaHistorico& t) {
     Prepara(x, t);
     if (!x.Existe_Registro_VardelD()) return false;
     if (t.Localiza(x.KvmCad, x.ctx) != "OK") return false;
-    x.Checa_registro_KvNet();
-    if (!x.ctx.ModoAlteracao) return false;
+    if (x.Checa_registro_KvNet() != Exportacao::Modo::Alteracao) return false;
     MontaColunas(x, t);
-    const bool igual = x.ctx.ListaSet.empty();
-    x.Inicializa_Variaveis_NET();
-    return igual;
+    return x.DescartaAlteracao();
 }
 
-// The delete of a cancelled calculation, keyed by the queue row's fourth and fifth codes.
+// The condition of a cancelled calculation's delete, keyed by the queue row's fourth and
+// fifth codes.
 std::string ExclusaoCancelada(const ExportContext& ctx, const char* coluna4, const char* coluna5) {
     using T = Exportacao;
-    return "DELETE FROM " + ctx.TabelaNet + " WHERE CODEMP=" + "'" + T::Texto_Alfa(ctx.CodEmp) +
-           "'" + "  AND  CODCAD=" + "'" + T::Texto_Alfa(ctx.CodCad) + "'" + "  AND  " + coluna4 +
-           "=" + "'" + T::Texto_Alfa(ctx.Codigo4) + "'" + "  AND  " + coluna5 + "=" + "'" +
+    return "CODEMP=" + std::string("'") + T::Texto_Alfa(ctx.CodEmp) + "'" + "  AND  CODCAD=" + "'" +
+           T::Texto_Alfa(ctx.CodCad) + "'" + "  AND  " + coluna4 + "=" + "'" +
+           T::Texto_Alfa(ctx.Codigo4) + "'" + "  AND  " + coluna5 + "=" + "'" +
            T::Texto_Alfa(ctx.Codigo5) + "'";
 }
 
@@ -267,20 +262,17 @@ void FuncionarioHistorico::Trata_KVCAFA() {
     Prepara(x_, KVCAFA);
     if (TrataRegistro(x_, KVCAFA) == Desfecho::NaoLocalizado) return;
     // The accident details share the leave's condition.
-    ctx_.TabelaNet = KVCAFA2.Tabela;
-    x_.Inicializa_Variaveis_NET();
+    x_.Inicializa_Variaveis_NET(KVCAFA2.Tabela, ctx_.CondicaoWhere);
     TrataRegistro(x_, KVCAFA2);
 }
 
 void FuncionarioHistorico::Trata_KVCFER() {
-    ctx_.TabelaNet = KVCFER.Tabela;
     if (ctx_.CalculoCancelado) {
         // Deleting and inserting again a row the portal already holds would keep the queue
         // row forever (every insert keeps it for one more run): leave such a row alone.
         if (PortalEmDia(x_, KVCFER)) return;
-        ctx_.TabelaNet = KVCFER.Tabela;
-        ctx_.CmdSQL = ExclusaoCancelada(ctx_, "ANOREF", "SEQUEN");
-        x_.DELETE_NETtable_CODEMP_CODCAD_XXXXXX();
+        x_.DELETE_NETtable_CODEMP_CODCAD_XXXXXX(KVCFER.Tabela,
+                                                ExclusaoCancelada(ctx_, "ANOREF", "SEQUEN"));
     }
     Trata(x_, KVCFER);
 }
@@ -306,10 +298,9 @@ void FuncionarioHistorico::Trata_KVCGPS() {
 }
 
 void FuncionarioHistorico::Trata_KVCRES() {
-    ctx_.TabelaNet = KVCRES.Tabela;
     if (ctx_.CalculoCancelado) {
-        ctx_.CmdSQL = ExclusaoCancelada(ctx_, "ANOMES", "CODFOL");
-        x_.DELETE_NETtable_CODEMP_CODCAD_XXXXXX();
+        x_.DELETE_NETtable_CODEMP_CODCAD_XXXXXX(KVCRES.Tabela,
+                                                ExclusaoCancelada(ctx_, "ANOMES", "CODFOL"));
         return;
     }
     Trata(x_, KVCRES);

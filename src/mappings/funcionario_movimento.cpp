@@ -141,13 +141,11 @@ std::string FuncionarioMovimento::CondicaoCalculo() const {
 }
 
 void FuncionarioMovimento::Trata_KVMBSS() {
-    ctx_.TabelaNet = "KVMBSS";
     if (ctx_.CalculoCancelado) {
-        ctx_.CmdSQL = "DELETE FROM " + ctx_.TabelaNet + " WHERE " + CondicaoCalculo();
-        x_.DELETE_NETtable_CODEMP_CODCAD_XXXXXX();
+        x_.DELETE_NETtable_CODEMP_CODCAD_XXXXXX("KVMBSS", CondicaoCalculo());
         return;
     }
-    x_.Inicializa_Variaveis_NET();
+    x_.Inicializa_Variaveis_NET("KVMBSS", {});
     TKvmMov& mov = x_.KvmMov;
     const Acesso& bss = mov.kvmbss;
     std::string resultado;
@@ -155,9 +153,8 @@ void FuncionarioMovimento::Trata_KVMBSS() {
                       resultado);
     while (!bss.cursor.Eof()) {
         if (bss.Campo("CODTOM") == TodosTomadores) {
-            ctx_.CondicaoWhere = CondicaoRegistro(ctx_, bss, ChavesKVMBSS);
-            x_.Checa_registro_KvNet();
-            if (ctx_.ModoInclusao) {
+            x_.Inicializa_Variaveis_NET("KVMBSS", CondicaoRegistro(ctx_, bss, ChavesKVMBSS));
+            if (x_.Checa_registro_KvNet() == Exportacao::Modo::Inclusao) {
                 x_.Monta_CmdSQL2(ctx_.CodEmp, "CODEMP");
                 x_.Monta_CmdSQL2(ctx_.CodCad, "CODCAD");
                 for (const char* c : ChavesKVMBSS) x_.Monta_CmdSQL2(bss.Campo(c), c);
@@ -171,17 +168,13 @@ void FuncionarioMovimento::Trata_KVMBSS() {
 }
 
 void FuncionarioMovimento::Trata_KVMFIN() {
-    ctx_.TabelaNet = "KVMFIN";
     const std::string calculo = CondicaoCalculo();
-    auto apagaCalculo = [&] {
-        ctx_.CmdSQL = "DELETE FROM " + ctx_.TabelaNet + " WHERE " + calculo;
-        x_.DELETE_NETtable_CODEMP_CODCAD_XXXXXX();
-    };
+    auto apagaCalculo = [&] { x_.DELETE_NETtable_CODEMP_CODCAD_XXXXXX("KVMFIN", calculo); };
     if (ctx_.CalculoCancelado) {
         apagaCalculo();
         return;
     }
-    x_.Inicializa_Variaveis_NET();
+    x_.Inicializa_Variaveis_NET("KVMFIN", calculo);
 
     // The entries the portal must hold: every column text as the builder would write it.
     TKvmMov& mov = x_.KvmMov;
@@ -230,16 +223,14 @@ void FuncionarioMovimento::Trata_KVMFIN() {
         std::string condicao = "CODEMP='" + e[0] + "'" + " AND " + "CODCAD=" + "'" + e[1] + "'";
         for (std::size_t i = 0; i < std::size(ChavesKVMFIN); ++i)
             condicao += std::string(" AND ") + ChavesKVMFIN[i] + "=" + "'" + e[2 + i] + "'";
-        ctx_.CondicaoWhere = condicao;
+        x_.Inicializa_Variaveis_NET("KVMFIN", condicao);
         std::vector<std::string> chave(e.begin(), e.begin() + 2 + std::size(ChavesKVMFIN));
         for (auto& k : chave) k.erase(k.find_last_not_of(' ') + 1);  // CHAR compares so
-        if (gravadas.insert(std::move(chave)).second) {
-            x_.Registro_Ausente_KvNet();
-        } else {
-            x_.Checa_registro_KvNet();
-        }
+        const Exportacao::Modo modo = gravadas.insert(std::move(chave)).second
+                                          ? x_.Registro_Ausente_KvNet()
+                                          : x_.Checa_registro_KvNet();
         std::size_t i = 0;
-        if (ctx_.ModoInclusao) {
+        if (modo == Exportacao::Modo::Inclusao) {
             x_.Monta_CmdSQL2(e[i++], "CODEMP");
             x_.Monta_CmdSQL2(e[i++], "CODCAD");
             for (const char* c : ChavesKVMFIN) x_.Monta_CmdSQL2(e[i++], c);
@@ -307,10 +298,9 @@ void FuncionarioMovimento::ContaDiferencas(std::vector<std::vector<std::string>>
 }
 
 void FuncionarioMovimento::Trata_KVMPRV() {
-    ctx_.TabelaNet = "KVMPRV";
-    ctx_.CondicaoWhere = Exportacao::Condicao(
-        {{"CODEMP", ctx_.CodEmp}, {"CODCAD", ctx_.CodCad}, {"ANOMES", ctx_.AnoMes}});
-    x_.Inicializa_Variaveis_NET();
+    x_.Inicializa_Variaveis_NET(
+        "KVMPRV", Exportacao::Condicao(
+                      {{"CODEMP", ctx_.CodEmp}, {"CODCAD", ctx_.CodCad}, {"ANOMES", ctx_.AnoMes}}));
     TKvmMov& mov = x_.KvmMov;
     std::string resultado;
     mov.acessa_KvmPrv(52, ctx_.CodEmp, ctx_.CodCad, ctx_.AnoMes, resultado);
@@ -320,8 +310,7 @@ void FuncionarioMovimento::Trata_KVMPRV() {
         x_.DELETE_NETtable();
         return;
     }
-    x_.Checa_registro_KvNet();
-    if (ctx_.ModoInclusao) {
+    if (x_.Checa_registro_KvNet() == Exportacao::Modo::Inclusao) {
         x_.Monta_CmdSQL2(ctx_.CodEmp, "CODEMP");
         x_.Monta_CmdSQL2(ctx_.CodCad, "CODCAD");
         x_.Monta_CmdSQL2(ctx_.AnoMes, "ANOMES");

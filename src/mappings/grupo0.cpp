@@ -73,8 +73,7 @@ std::string Grupo0::DescricaoPortal(const std::string& tabela, const std::string
 
 void Grupo0::Atualizar_KVXPAR(const std::string& identi, const std::string& codigo,
                               const std::string& tabela) {
-    ctx_.TabelaNet = tabela;
-    x_.Inicializa_Variaveis_NET();
+    x_.Inicializa_Variaveis_NET(tabela, {});
     TKvmdad& dad = x_.Kvmdad;
     std::string resultado;
     // The list is read afresh for every row, so the description is the current one.
@@ -87,11 +86,9 @@ void Grupo0::Atualizar_KVXPAR(const std::string& identi, const std::string& codi
     const std::string par = dad.kvtpar.Campo("CODIGO");
     const std::string descri = dad.kvtpar.Campo("DESCRI");
     ctx_.DescricaoRegistro = par + " " + descri;
-    ctx_.CondicaoWhere = Exportacao::Condicao({{"CODIGO", par}});
-    x_.Checa_registro_KvNet();
-    if (ctx_.ModoInclusao) x_.Monta_CmdSQL2(par, "CODIGO");
-    ctx_.ValorCampo = DescricaoPortal(tabela, descri);
-    x_.Monta_CmdSQL2(ctx_.ValorCampo, "DESCRI");
+    x_.Inicializa_Variaveis_NET(tabela, Exportacao::Condicao({{"CODIGO", par}}));
+    if (x_.Checa_registro_KvNet() == Exportacao::Modo::Inclusao) x_.Monta_CmdSQL2(par, "CODIGO");
+    x_.Monta_CmdSQL2(DescricaoPortal(tabela, descri), "DESCRI");
     x_.GRAVA_NETtable();
 }
 

@@ -136,9 +136,7 @@ void Grupo1::Verifica_Grupo1() {
 
 void Grupo1::Trata_KVTFOL() {
     const std::string c1 = ctx_.Codigo1;
-    x_.Inicializa_Variaveis_NET();
-    ctx_.TabelaNet = KVTFOL.Tabela;
-    ctx_.CondicaoWhere = CondicaoOrigem(KVTFOL, {c1});
+    x_.Inicializa_Variaveis_NET(KVTFOL.Tabela, CondicaoOrigem(KVTFOL, {c1}));
     x_.MostraRegistro("CODFOL " + c1);
     if (ctx_.Codigo2 != KVTFOL.ValorFixo) return;
     // A definition gone from the payroll goes from the portal by the payroll's condition,
@@ -147,9 +145,9 @@ void Grupo1::Trata_KVTFOL() {
         x_.DELETE_NETtable();
         return;
     }
-    ctx_.CondicaoWhere = CondicaoPortal(KVTFOL, {c1});
-    x_.Checa_registro_KvNet();
-    if (ctx_.ModoInclusao) x_.MontaColunas(KVTFOL.Chaves);
+    // The portal keeps one row per payroll, without the month.
+    x_.Inicializa_Variaveis_NET(KVTFOL.Tabela, CondicaoPortal(KVTFOL, {c1}));
+    if (x_.Checa_registro_KvNet() == Exportacao::Modo::Inclusao) x_.MontaColunas(KVTFOL.Chaves);
     x_.MontaColunas(KVTFOL.Outras);
     x_.GRAVA_NETtable();
 }
@@ -193,15 +191,13 @@ void Grupo1::Trata_KVTSIN2() {
 }
 
 void Grupo1::Trata_KVTVER() {
-    x_.Inicializa_Variaveis_NET();
-    ctx_.TabelaNet = KVTVER.Tabela;
-    ctx_.CondicaoWhere = CondicaoPortal(KVTVER, {ctx_.Codigo1, ctx_.Codigo2});
+    x_.Inicializa_Variaveis_NET(KVTVER.Tabela,
+                                CondicaoPortal(KVTVER, {ctx_.Codigo1, ctx_.Codigo2}));
     x_.MostraRegistro("CODVER " + ctx_.Codigo1 + "/" + ctx_.Codigo2);
     // A pay item gone from the payroll, or one the portal does not show, is removed from the
     // portal only when it is there.
     auto removeSeHouver = [this] {
-        x_.Checa_registro_KvNet();
-        if (ctx_.ModoAlteracao) x_.DELETE_NETtable();
+        if (x_.Checa_registro_KvNet() == Exportacao::Modo::Alteracao) x_.DELETE_NETtable();
     };
     if (!x_.Existe_Registro_VardelD(KVTVER.Origem,
                                     CondicaoOrigem(KVTVER, {ctx_.Codigo1, ctx_.Codigo2})))
@@ -211,16 +207,13 @@ void Grupo1::Trata_KVTVER() {
     bool exporta = x_.CampoVardelD("LIBWEB") == "S";
     for (const char* t : TiposExportados) exporta = exporta || tipo == t;
     if (!exporta) return removeSeHouver();
-    x_.Checa_registro_KvNet();
-    if (ctx_.ModoInclusao) x_.MontaColunas(KVTVER.Chaves);
+    if (x_.Checa_registro_KvNet() == Exportacao::Modo::Inclusao) x_.MontaColunas(KVTVER.Chaves);
     x_.MontaColunas(KVTVER.Outras);
     x_.GRAVA_NETtable();
 }
 
 void Grupo1::Trata_KVTESC() {
-    x_.Inicializa_Variaveis_NET();
-    ctx_.TabelaNet = KVTESC.Tabela;
-    ctx_.CondicaoWhere.clear();
+    x_.Inicializa_Variaveis_NET(KVTESC.Tabela, {});
     x_.MostraRegistro({});
     x_.Checa_registro_KvNet();
     TKvmdad& dad = x_.Kvmdad;

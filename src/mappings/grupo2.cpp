@@ -279,9 +279,7 @@ void Grupo2::Trata_KVTEMP() {
     // found by its own code: the row would wait for ever. No company can be written under
     // such a code, so the row is dropped without touching the portal.
     if (Exportacao::PerdeAspas(c1)) return;
-    x_.Inicializa_Variaveis_NET();
-    ctx_.TabelaNet = KVTEMP.Tabela;
-    ctx_.CondicaoWhere = CondicaoPortal(KVTEMP, {c1});
+    x_.Inicializa_Variaveis_NET(KVTEMP.Tabela, CondicaoPortal(KVTEMP, {c1}));
     x_.MostraRegistro("CODEMP " + c1);
     ctx_.CodEmp = c1;
     if (!x_.Existe_Registro_VardelD(KVTEMP.Origem, CondicaoOrigem(KVTEMP, {c1}))) {
@@ -296,7 +294,7 @@ void Grupo2::Trata_KVTEMP() {
     // since is not among them; its current row is then another company's. Nothing is taken
     // from it: the row waits for the next run, which reads the companies afresh.
     if (resultado != "OK" || tab.kvtemp.Campo("CODEMP") != x_.CampoVardelD("CODEMP")) {
-        ctx_.ExcluiFila = false;
+        x_.AguardaProximaExecucao();
         return;
     }
     std::string resultadoMes;
@@ -307,12 +305,10 @@ void Grupo2::Trata_KVTEMP() {
 
     const DadosEmpresa dados{tab.kvtemp, resultadoMes == "OK" ? &tab.kvtemp2 : nullptr, ctx_.CodEmp,
                              ctx_.PSSEMP};
-    x_.Checa_registro_KvNet();
-    if (ctx_.ModoInclusao) x_.Monta_CmdSQL2(dados("CODEMP"), "CODEMP");
-    for (const auto& coluna : ColunasEmpresa) {
-        ctx_.ValorCampo = ValorEmpresa(coluna, dados);
-        x_.Monta_CmdSQL2(ctx_.ValorCampo, coluna.Portal);
-    }
+    if (x_.Checa_registro_KvNet() == Exportacao::Modo::Inclusao)
+        x_.Monta_CmdSQL2(dados("CODEMP"), "CODEMP");
+    for (const auto& coluna : ColunasEmpresa)
+        x_.Monta_CmdSQL2(ValorEmpresa(coluna, dados), coluna.Portal);
     x_.GRAVA_NETtable();
 }
 

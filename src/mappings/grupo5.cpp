@@ -179,8 +179,11 @@ void Grupo5::Verifica_Grupo5() {
                 x_.KvmCad.acessa_KvcCad(52, ctx_.CodEmp, ctx_.CodCad, resultado);
                 if (resultado != "OK") {
                     // Gone from the payroll: so it goes from the portal, whatever its rows say.
-                    // Should the portal refuse, the rows wait for a run that can remove it.
-                    const bool removido = x_.ProtegeRegistro([this] { Excluir_Funcionario_NET(); });
+                    // The first row carries the removal; should the portal refuse it, every
+                    // row waits for a run that can remove the employee.
+                    AvancaProgresso();
+                    const bool removido = x_.TrataLinha([this] { Excluir_Funcionario_NET(); },
+                                                        Exportacao::SaidaDaLinha::Sempre);
                     while (!fila.Eof() && MesmoFuncionario()) {
                         AvancaProgresso();
                         if (removido)
@@ -194,13 +197,8 @@ void Grupo5::Verifica_Grupo5() {
                                                  ctx_.NomFun);
                     while (!fila.Eof() && MesmoFuncionario()) {
                         AvancaProgresso();
-                        ctx_.ExcluiFila = true;
                         // A record the portal refuses keeps its row; the next rows go on.
-                        x_.ProtegeRegistro([this] { Trata_FUN(); });
-                        if (ctx_.ExcluiFila)
-                            x_.ExcluiDaFila();
-                        else
-                            x_.MantemNaFila();
+                        x_.TrataLinha([this] { Trata_FUN(); });
                     }
                 }
             }
@@ -295,7 +293,7 @@ void Grupo5::Calculo() {
         Movimento.Trata_KVMBSS();
         Movimento.Trata_KVMFIN();
     } else if (Existe_Na_Lista(ctx_.CodFol.str(), ctx_.FolhasExpWeb)) {
-        ctx_.ExcluiFila = false;  // wait for the payroll to be published
+        x_.AguardaProximaExecucao();  // wait for the payroll to be published
     }
 }
 
@@ -306,16 +304,16 @@ void Grupo5::Provisao() {
     if (ctx_.FolhaPublicavel)
         Movimento.Trata_KVMPRV();
     else if (Existe_Na_Lista("90", ctx_.FolhasExpWeb))
-        ctx_.ExcluiFila = false;
+        x_.AguardaProximaExecucao();
 }
 
 void Grupo5::Excluir_Funcionario_NET() {
-    ctx_.CondicaoWhere = Exportacao::Condicao({{"CODEMP", ctx_.CodEmp}, {"CODCAD", ctx_.CodCad}});
+    const std::string condicao =
+        Exportacao::Condicao({{"CODEMP", ctx_.CodEmp}, {"CODCAD", ctx_.CodCad}});
     for (const char* tabela : TabelasFuncionario) {
         // A table that refuses the delete is the one the report names.
-        ctx_.TabelaNet = tabela;
-        x_.ExcluiNoPortal(tabela, ctx_.CondicaoWhere,
-                          std::string("DELETE FROM ") + tabela + " WHERE " + ctx_.CondicaoWhere);
+        x_.Inicializa_Variaveis_NET(tabela, condicao);
+        x_.DELETE_NETtable();
     }
 }
 

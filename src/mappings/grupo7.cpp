@@ -140,23 +140,23 @@ void Grupo7::TrataEmpresa() {
     Cursor& fila = x_.Fila();
     while (!fila.Eof() && fila.Campo("CODIG1") == codemp) {
         AvancaLinha();
-        ctx_.ExcluiFila = true;
         ctx_.Codigo1 = fila.Campo("CODIG1");
         ctx_.Codigo2 = fila.Campo("CODIG2");
         ctx_.Codigo3 = fila.Campo("CODIG3");
         ctx_.Codigo4 = fila.Campo("CODIG4");
         ctx_.AnoMes = PeriodoDaFila(fila);
-        for (const TabelaMovimento* t : Movimentos) {
+        const TabelaMovimento* tabela = nullptr;
+        for (const TabelaMovimento* t : Movimentos)
             if (ctx_.Codigo4 == t->Codigo) {
-                // A movement the portal refuses stays queued and is reported.
-                x_.ProtegeRegistro([this, t] { TrataMovimento(*t); });
+                tabela = t;
                 break;
             }
-        }
-        if (ctx_.ExcluiFila)
-            x_.ExcluiDaFila();
+        // A movement the portal refuses stays queued and is reported; an unknown kind has
+        // nothing to export.
+        if (tabela)
+            x_.TrataLinha([this, tabela] { TrataMovimento(*tabela); });
         else
-            x_.MantemNaFila();
+            x_.ExcluiDaFila();
     }
 }
 
@@ -195,8 +195,7 @@ void Grupo7::TrataMovimento(const TabelaMovimento& tabela) {
 }
 
 void Grupo7::TrataTabela(const TabelaMovimento& tabela) {
-    ctx_.TabelaNet = tabela.Tabela;
-    x_.Inicializa_Variaveis_NET();
+    x_.Inicializa_Variaveis_NET(tabela.Tabela, {});
     TKvmMov& mov = x_.KvmMov;
     const Acesso& linha = mov.*tabela.Dados;
     const std::string codemp = ctx_.CodEmp;
@@ -214,9 +213,8 @@ void Grupo7::TrataTabela(const TabelaMovimento& tabela) {
             for (const char* c : ChavesMovimento)
                 condicao += std::string(" AND ") + c + "=" + "'" +
                             Exportacao::Texto_Alfa(linha.Campo(c)) + "'";
-            ctx_.CondicaoWhere = condicao;
-            x_.Checa_registro_KvNet();
-            if (ctx_.ModoInclusao) {
+            x_.Inicializa_Variaveis_NET(tabela.Tabela, condicao);
+            if (x_.Checa_registro_KvNet() == Exportacao::Modo::Inclusao) {
                 x_.Monta_CmdSQL2(codemp, "CODEMP");
                 for (const char* c : ChavesMovimento) x_.Monta_CmdSQL2(linha.Campo(c), c);
             }
@@ -224,7 +222,7 @@ void Grupo7::TrataTabela(const TabelaMovimento& tabela) {
             x_.GRAVA_NETtable();
         } else if (Existe_Na_Lista(ctx_.CodFol.str(), ctx_.FolhasExpWeb)) {
             // Meant for the portal but not closed yet: the queue row waits for a later run.
-            ctx_.ExcluiFila = false;
+            x_.AguardaProximaExecucao();
         }
         acessa(41);
     }

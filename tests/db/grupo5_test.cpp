@@ -296,5 +296,28 @@ TEST_F(Grupo5Test, CancelFinishesTheEmployeeInProgress) {
     Diferenca("KVCCAD2 incluir CODEMP='0001' AND CODCAD='200' AND ANOMES='2024-03'");
 }
 
+// The portal's entries table lacks a column the mapping reads, after the row's results were
+// written: the refusal names the entries table and the calculation, not the results record
+// written before it, and that write is undone with the row.
+TEST_F(Grupo5Test, ARefusalNamesTheStatementInHandNotTheOneBefore) {
+    Dados(
+        {"INSERT INTO KVMBSS (CODEMP, CODCAD, ANOMES, CODFOL, CODTOM, ANOFER, SEQFER, TOTLIQ) "
+         "VALUES ('0001', '123', '2024-01', '31', '0000', '0000', '00', 99)"});
+    programa.Portal.Executa(
+        {"ALTER TABLE KVMFIN DROP VALVER",
+         "INSERT INTO KVMFIN (CODEMP, CODCAD, ANOMES, CODFOL, CODTOM, ANOFER, SEQFER, SEQUEN) "
+         "VALUES ('0001', '123', '2024-01', '31', '0000', '0000', '00', '001')"});
+    Fila("FUN", {"0001", "123", "4010", "2024-01", "31"});
+    SoGrupo5();
+    agente->Atualizacao.Atualiza_NET();
+    EXPECT_EQ(agente->Atualizacao.Resultado(), ResultadoAtualizacao::Recusas);
+    ASSERT_EQ(agente->Export.Falhas.size(), 1u);
+    EXPECT_EQ(agente->Export.Falhas[0].Tabela, "KVMFIN");
+    EXPECT_EQ(agente->Export.Falhas[0].Condicao,
+              "CODEMP='0001'  AND  CODCAD='123'  AND  ANOMES='2024-01'  AND  CODFOL='31'");
+    EXPECT_EQ(Portal("SELECT CODCAD FROM KVMBSS"), Esperado{});
+    EXPECT_EQ(FilaRestante(), Esperado{"0001|123|4010|2024-01|31"});
+}
+
 }  // namespace
 }  // namespace kv
