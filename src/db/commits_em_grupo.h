@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <optional>
 
 namespace kv {
 
@@ -45,6 +46,26 @@ struct LimitesGrupo {
 enum class MomentoCommit {
     AntesDoPortal,   // nothing of the group is durable yet
     EntreOsCommits,  // the portal's writes are durable, the queue deletes not yet
+};
+
+// Writes a run holds back to send many in one round trip (engine/lote_portal.h). Every commit
+// sends them first, so a group's commit holds all of them; a row's portal writes are then undone
+// by the holder, not by a portal savepoint.
+class EscritasAdiadas {
+  public:
+    virtual ~EscritasAdiadas() = default;
+    // Held statements and queue deletes, and since when the first of them waits.
+    virtual std::size_t Pendentes() const = 0;
+    virtual std::optional<std::chrono::steady_clock::time_point> Desde() const = 0;
+    // A queue row's work begins, and ends (its queue row deleted or passed over).
+    virtual void AbreLinha() noexcept = 0;
+    virtual void FechaLinha() = 0;
+    // Sends what the finished rows hold (a refused row reported and kept queued).
+    virtual void Envia() = 0;
+    // Drops the row in hand; false when what it wrote could not be undone.
+    virtual bool DescartaLinha() noexcept = 0;
+    // Drops everything held (the transactions are rolled back).
+    virtual void Descarta() noexcept = 0;
 };
 
 class CommitsEmGrupo {
@@ -85,6 +106,9 @@ class CommitsEmGrupo {
     // already ended.
     void Encerra() noexcept;
 
+    // Writes held back until the group's commit; nullptr: every write is sent at once.
+    void DefineAdiadas(EscritasAdiadas* adiadas) noexcept { adiadas_ = adiadas; }
+
     LimitesGrupo Limites;
     // Called at the moments of every group commit that holds statements (not at the last
     // commit after an error).
@@ -100,12 +124,17 @@ class CommitsEmGrupo {
   private:
     void Desfaz() noexcept;
     void Volta() noexcept;
+    void EnviaAdiadas();
 
     Conexao& portal_;
     Conexao& folha_;
     bool ativo_ = false;
     bool simulacao_ = false;
     bool linhaAberta_ = false;  // a row's work begun and not yet at its group point
+    EscritasAdiadas* adiadas_ = nullptr;
+    bool enviando_ = false;
+    // Sending the held writes failed (a lost connection): the open group is not committed.
+    bool envioFalhou_ = false;
     std::size_t grupos_ = 0;
     std::chrono::milliseconds maiorEspera_{0};
     std::chrono::milliseconds maiorCommit_{0};

@@ -140,8 +140,11 @@ void Exportacao::UPDATE_NETtable() {
     if (!ctx.TabelaNet.empty() && !ctx.ListaSet.empty()) {
         ctx.CmdSQL = "UPDATE " + ctx.TabelaNet + " " + ctx.ListaSet;
         if (!ctx.CondicaoWhere.empty()) ctx.CmdSQL += " WHERE " + ctx.CondicaoWhere;
-        KvmNet.ExSQLVardelN(ctx.CmdSQL);
-        KvmNet.ExSQLVardelN("COMMIT");
+        // Held and sent with the group's other statements (Lote), or run at once.
+        if (!Lote.Executa(ctx.TabelaNet, ctx.CondicaoWhere, ctx.CmdSQL)) {
+            KvmNet.ExSQLVardelN(ctx.CmdSQL);
+            KvmNet.ExSQLVardelN("COMMIT");
+        }
         if (Confere) Confere->Alteracao(ctx.TabelaNet, ctx.CondicaoWhere);
         ++ctx.QtdeAlterados;
         painel.LbRegAlt.SetCaption(std::to_string(ctx.QtdeAlterados));
@@ -157,8 +160,11 @@ void Exportacao::INSERT_NETtable() {
     if (!ctx.TabelaNet.empty() && !ctx.ListaCampos.empty() && !ctx.ListaValores.empty()) {
         ctx.CmdSQL = "INSERT INTO " + ctx.TabelaNet + " (" + ctx.ListaCampos + ") Values " + " (" +
                      ctx.ListaValores + ") ";
-        KvmNet.ExSQLVardelN(ctx.CmdSQL);
-        KvmNet.ExSQLVardelN("COMMIT");
+        // Held and sent with the group's other statements (Lote), or run at once.
+        if (!Lote.Executa(ctx.TabelaNet, ctx.CondicaoWhere, ctx.CmdSQL)) {
+            KvmNet.ExSQLVardelN(ctx.CmdSQL);
+            KvmNet.ExSQLVardelN("COMMIT");
+        }
         if (Confere) Confere->Inclusao(ctx.TabelaNet, ctx.CondicaoWhere);
         ++ctx.QtdeIncluidos;
         painel.LbRegInc.SetCaption(std::to_string(ctx.QtdeIncluidos));
@@ -210,7 +216,7 @@ void Exportacao::ExcluiNoPortal(const std::string& tabela, const std::string& co
         }
         excluidas_.Close();
     }
-    KvmNet.ExSQLVardelN(comando);
+    if (!Lote.Executa(tabela, condicao, comando)) KvmNet.ExSQLVardelN(comando);  // held (Lote)
 }
 
 void Exportacao::MontaColunas(std::span<const ColunaMapa> colunas) {

@@ -15,7 +15,14 @@ Exportacao::Exportacao(ExportContext& contexto, PainelExportacao painel, Modulos
       KvmMov(modulos.KvmMov),
       KvmTab(modulos.KvmTab),
       mensagens(mensagens),
-      Commits(modulos.KvmNet.SGDBVardelN, modulos.Kvmdad.SGDBVardelD) {}
+      Commits(modulos.KvmNet.SGDBVardelN, modulos.Kvmdad.SGDBVardelD),
+      Lote(modulos.KvmNet.SGDBVardelN, Commits) {
+    // A row the portal refused when its held statements were sent.
+    Lote.AoRecusar = [this](const LotePortal::Recusa& r) {
+        Falhas.push_back({r.Tabela, r.Condicao, r.Mensagem, r.Banco, r.Aguardando});
+        if (AoRecusar) AoRecusar(Falhas.back());
+    };
+}
 
 void Exportacao::ExportaGrupos(bool simulacao, const std::function<void(const Grupo&)>& aposGrupo) {
     Commits.Inicia(simulacao);
