@@ -258,15 +258,26 @@ bool LotePortal::Executa(const std::string& tabela, const std::string& condicao,
 }
 
 bool LotePortal::AdiaExclusao(Cursor& fila) {
-    if (!Retendo() || linhas_.back().comandos.empty()) return false;
-    linhas_.back().exclusao = fila.AdiaExclusao();
-    return true;
+    if (!commits_.Ativo() || direta_) return false;
+    if (aberta_) {
+        if (linhas_.back().comandos.empty()) return false;
+        linhas_.back().exclusoes.push_back(fila.AdiaExclusao());
+        return true;
+    }
+    if (destino_ == Destino::Retida && !linhas_.empty() && linhas_.back().serie == serie_) {
+        linhas_.back().exclusoes.push_back(fila.AdiaExclusao());
+        return true;
+    }
+    if (destino_ == Destino::Recusada) {
+        fila.Next();
+        return true;
+    }
+    return false;
 }
 
 std::size_t LotePortal::Pendentes() const {
     std::size_t n = comandos_;
-    for (const auto& l : linhas_)
-        if (l.exclusao) ++n;
+    for (const auto& l : linhas_) n += l.exclusoes.size();
     return n;
 }
 
@@ -278,6 +289,9 @@ void LotePortal::AbreLinha() noexcept {
     if (aberta_) DescartaLinha();
     if (!commits_.Ativo()) return;
     linhas_.emplace_back();
+    linhas_.back().serie = ++serie_;
+    if (Lembra) linhas_.back().volta = Lembra();
+    destino_ = Destino::Enviada;
     aberta_ = true;
     direta_ = false;
 }
@@ -287,11 +301,12 @@ void LotePortal::FechaLinha() {
     aberta_ = false;
     direta_ = false;
     Linha& l = linhas_.back();
-    if (l.comandos.empty() && !l.exclusao) {
+    if (l.comandos.empty()) {
+        // Nothing held (or sent already): its queue rows leave at once.
         linhas_.pop_back();
         return;
     }
-    l.fechada = true;
+    destino_ = Destino::Retida;
     if (comandos_ >= MaximoPorBloco) EnviaFechadas();
 }
 
@@ -437,6 +452,8 @@ void LotePortal::EnviaTrecho(std::size_t de, std::size_t ate) {
             } else {
                 const std::size_t primeiro = static_cast<std::size_t>(
                     std::find(linhaDe.begin(), linhaDe.end(), r) - linhaDe.begin());
+                Enviada(linhas_[r], true);
+                const NaLinha na(*this, linhas_[r]);
                 Reporta(&linhas_[r].comandos[*qual - primeiro], e, false);
             }
             de = r + 1;
@@ -459,8 +476,19 @@ void LotePortal::EnviaLinha(const Linha& l, bool marca) {
     }
 }
 
+LotePortal::NaLinha::NaLinha(const LotePortal& lote, const Linha& l) {
+    if (!lote.Lembra || !l.volta) return;
+    atual_ = lote.Lembra();
+    l.volta();
+}
+
+LotePortal::NaLinha::~NaLinha() {
+    if (atual_) atual_();
+}
+
 bool LotePortal::Reenvia(Linha& l) {
     if (l.comandos.empty()) return true;
+    const NaLinha na(*this, l);
     const bool partes = l.comandos.size() > MaximoPorBloco;
     for (bool esperou = false;;) {
         try {
@@ -482,6 +510,7 @@ bool LotePortal::Reenvia(Linha& l) {
                 linha += 1 + static_cast<std::size_t>(std::count(c.sql.begin(), c.sql.end(), '\n'));
             }
             const auto qual = partes ? std::nullopt : ComandoDaLinha(e.what(), inicios);
+            Enviada(l, true);
             if (qual) {
                 Reporta(&l.comandos[*qual], e, e.TravaDeOutro());
                 return false;
@@ -508,27 +537,37 @@ bool LotePortal::Reenvia(Linha& l) {
     }
 }
 
+void LotePortal::Enviada(const Linha& l, bool recusada) {
+    if (l.serie == serie_ && destino_ == Destino::Retida)
+        destino_ = recusada ? Destino::Recusada : Destino::Enviada;
+}
+
 void LotePortal::ExcluiDaFila(Linha& l) {
-    if (!l.exclusao) return;
+    Enviada(l, false);
+    if (l.exclusoes.empty()) return;
+    const NaLinha na(*this, l);
     // The payroll suite may hold the queue row itself: tried once more after the group's
     // commit, waiting a bounded time; still held, the row stays for the next run.
-    for (bool esperou = false;;) {
-        try {
-            l.exclusao();
-            l.exclusao = nullptr;
-            return;
-        } catch (const ErroBanco& e) {
-            if (!e.TravaDeOutro()) throw;
-            if (!esperou && commits_.PreparaEspera(e.Banco().empty() || e.Banco() == BancoPortal,
-                                                   e.Banco().empty() || e.Banco() == BancoDados)) {
-                esperou = true;
-                continue;
+    for (auto& exclusao : l.exclusoes) {
+        if (!exclusao) continue;
+        for (bool esperou = false;;) {
+            try {
+                exclusao();
+                break;
+            } catch (const ErroBanco& e) {
+                if (!e.TravaDeOutro()) throw;
+                if (!esperou &&
+                    commits_.PreparaEspera(e.Banco().empty() || e.Banco() == BancoPortal,
+                                           e.Banco().empty() || e.Banco() == BancoDados)) {
+                    esperou = true;
+                    continue;
+                }
+                Reporta({"KVWNET", {}, e.what(), e.Banco(), true});
+                break;
             }
-            l.exclusao = nullptr;
-            Reporta({"KVWNET", {}, e.what(), e.Banco(), true});
-            return;
         }
     }
+    l.exclusoes.clear();
 }
 
 void LotePortal::Reporta(const Comando* c, const ErroBanco& e, bool aguardando) {

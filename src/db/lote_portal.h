@@ -53,11 +53,17 @@ class LotePortal : public EscritasAdiadas {
     // it at once, as outside a run.
     bool Executa(const std::string& tabela, const std::string& condicao,
                  const std::string& comando);
-    // The queue row in hand leaves the queue: when statements of it are held, the cursor
-    // moves past it now and its delete waits for them (true); false: delete it as usual.
+    // A queue row leaves the queue after the work last protected (one piece of work may
+    // stand for several queue rows): while that work's statements are held, the cursor moves
+    // past the row now and its delete waits for them; when they were refused, the row stays
+    // queued (the cursor moves past it). False: delete it as usual.
     bool AdiaExclusao(Cursor& fila);
 
     std::function<void(const Recusa&)> AoRecusar;
+    // What names the work in hand (the window, the reports): remembered when a piece of work
+    // begins, put back while its held statements meet a refusal or a lock, so those are told
+    // as when they were sent at once. Returns what puts the remembered names back.
+    std::function<std::function<void()>()> Lembra;
     // Statements per block: Firebird takes at most 256 table references in one.
     std::size_t MaximoPorBloco = 200;
     std::size_t MaximoTexto = 1 << 20;
@@ -91,9 +97,23 @@ class LotePortal : public EscritasAdiadas {
   private:
     struct Linha {
         std::vector<Comando> comandos;
-        std::function<void()> exclusao;  // the queue row's delete, when it waits
-        bool fechada = false;
+        std::vector<std::function<void()>> exclusoes;  // queue deletes that wait for it
+        std::size_t serie = 0;                         // which piece of work
+        std::function<void()> volta;                   // its names put back (Lembra)
     };
+    // The names of a row's work put back while it lasts.
+    class NaLinha {
+      public:
+        NaLinha(const LotePortal& lote, const Linha& l);
+        ~NaLinha();
+        NaLinha(const NaLinha&) = delete;
+        NaLinha& operator=(const NaLinha&) = delete;
+
+      private:
+        std::function<void()> atual_;
+    };
+    // What became of the work last begun.
+    enum class Destino { Retida, Enviada, Recusada };
 
     void AntesDoServidor(std::string_view sql, bool leitura);
     void EnviaFechadas();
@@ -104,6 +124,7 @@ class LotePortal : public EscritasAdiadas {
     bool Reenvia(Linha& l);
     void EnviaLinha(const Linha& l, bool marca);
     void ExcluiDaFila(Linha& l);
+    void Enviada(const Linha& l, bool recusada);
     void Reporta(const Comando* c, const ErroBanco& e, bool aguardando);
     void Reporta(Recusa r);
     bool Retendo() const;
@@ -115,6 +136,8 @@ class LotePortal : public EscritasAdiadas {
     bool direta_ = false;        // the row in hand sends its statements at once
     bool enviando_ = false;
     bool ouvindo_ = false;
+    std::size_t serie_ = 0;
+    Destino destino_ = Destino::Enviada;
     std::size_t comandos_ = 0;
     std::optional<std::chrono::steady_clock::time_point> desde_;
 };

@@ -22,6 +22,22 @@ Exportacao::Exportacao(ExportContext& contexto, PainelExportacao painel, Modulos
         Falhas.push_back({r.Tabela, r.Condicao, r.Mensagem, r.Banco, r.Aguardando});
         if (AoRecusar) AoRecusar(Falhas.back());
     };
+    Lote.Lembra = [this] {
+        return [this, emp = ctx.CodEmp, cad = ctx.CodCad, c1 = ctx.Codigo1, c2 = ctx.Codigo2,
+                c3 = ctx.Codigo3, c4 = ctx.Codigo4, c5 = ctx.Codigo5, c6 = ctx.Codigo6,
+                tabela = ctx.TabelaNet, condicao = ctx.CondicaoWhere] {
+            ctx.CodEmp = emp;
+            ctx.CodCad = cad;
+            ctx.Codigo1 = c1;
+            ctx.Codigo2 = c2;
+            ctx.Codigo3 = c3;
+            ctx.Codigo4 = c4;
+            ctx.Codigo5 = c5;
+            ctx.Codigo6 = c6;
+            ctx.TabelaNet = tabela;
+            ctx.CondicaoWhere = condicao;
+        };
+    };
 }
 
 void Exportacao::ExportaGrupos(bool simulacao, const std::function<void(const Grupo&)>& aposGrupo) {
