@@ -259,20 +259,30 @@ bool LotePortal::Executa(const std::string& tabela, const std::string& condicao,
 
 bool LotePortal::AdiaExclusao(Cursor& fila) {
     if (!commits_.Ativo() || direta_) return false;
+    std::size_t serie = 0;
     if (aberta_) {
         if (linhas_.back().comandos.empty()) return false;
-        linhas_.back().exclusoes.push_back(fila.AdiaExclusao());
-        return true;
-    }
-    if (destino_ == Destino::Retida && !linhas_.empty() && linhas_.back().serie == serie_) {
-        linhas_.back().exclusoes.push_back(fila.AdiaExclusao());
-        return true;
-    }
-    if (destino_ == Destino::Recusada) {
+        serie = linhas_.back().serie;
+    } else if (destino_ == Destino::Retida && !linhas_.empty() && linhas_.back().serie == serie_) {
+        serie = serie_;
+    } else if (destino_ == Destino::Recusada) {
         fila.Next();
         return true;
+    } else {
+        return false;
     }
-    return false;
+    // Moving past the row may read the next part of the rows, and a read may send what is
+    // held: the row is looked for again afterwards.
+    auto exclusao = fila.AdiaExclusao();
+    for (auto& l : linhas_) {
+        if (l.serie == serie) {
+            l.exclusoes.push_back(std::move(exclusao));
+            return true;
+        }
+    }
+    if (serie == serie_ && destino_ == Destino::Recusada) return true;
+    if (exclusao) exclusao();
+    return true;
 }
 
 std::size_t LotePortal::Pendentes() const {

@@ -1,6 +1,8 @@
 // Many statements in one execute: what a run's writes cost across a network is the round
 // trips, and Firebird 3 has no batch interface.
+#include <cctype>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fb/sessao.h"
@@ -45,8 +47,14 @@ void Sessao::ExecutaBlocoSemVigia(const std::vector<std::string>& comandos) {
         // What was carried out, as if run one by one.
         contagem.comandos += comandos.size();
         for (const auto& c : comandos) {
-            Rastreia(c);
-            ContaPorTabela(c);
+            // As Executar traces a statement: without the blanks around it.
+            std::string_view t = c;
+            while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back())))
+                t.remove_suffix(1);
+            while (!t.empty() && std::isspace(static_cast<unsigned char>(t.front())))
+                t.remove_prefix(1);
+            Rastreia(t);
+            ContaPorTabela(t);
         }
     }
 }
