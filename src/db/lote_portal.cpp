@@ -161,6 +161,7 @@ LotePortal::Comando LotePortal::Analisa(std::string tabela, std::string condicao
     Leitor l(c.sql);
     std::optional<std::string> alvo;
     if (l.Palavra("UPDATE")) {
+        c.verbo = 'U';
         alvo = l.Nome();
         if (!alvo || !l.Palavra("SET")) return c;
         c.alvo = *alvo;
@@ -172,6 +173,7 @@ LotePortal::Comando LotePortal::Analisa(std::string tabela, std::string condicao
         c.pares = std::move(*cond);
         c.tipo = Comando::Tipo::Alteracao;
     } else if (l.Palavra("INSERT")) {
+        c.verbo = 'I';
         if (!l.Palavra("INTO") || !(alvo = l.Nome())) return c;
         c.alvo = *alvo;
         std::vector<std::string> colunas;
@@ -193,6 +195,7 @@ LotePortal::Comando LotePortal::Analisa(std::string tabela, std::string condicao
         c.pares = std::move(pares);
         c.tipo = Comando::Tipo::Inclusao;
     } else if (l.Palavra("DELETE")) {
+        c.verbo = 'D';
         if (!l.Palavra("FROM") || !(alvo = l.Nome())) return c;
         c.alvo = *alvo;
         // Without a condition it takes every row: it stays "any statement" on its table.
@@ -464,7 +467,7 @@ void LotePortal::EnviaTrecho(std::size_t de, std::size_t ate) {
                     std::find(linhaDe.begin(), linhaDe.end(), r) - linhaDe.begin());
                 Enviada(linhas_[r], true);
                 const NaLinha na(*this, linhas_[r]);
-                Reporta(&linhas_[r].comandos[*qual - primeiro], e, false);
+                Reporta(linhas_[r], &linhas_[r].comandos[*qual - primeiro], e, false);
             }
             de = r + 1;
             continue;
@@ -522,7 +525,7 @@ bool LotePortal::Reenvia(Linha& l) {
             const auto qual = partes ? std::nullopt : ComandoDaLinha(e.what(), inicios);
             Enviada(l, true);
             if (qual) {
-                Reporta(&l.comandos[*qual], e, e.TravaDeOutro());
+                Reporta(l, &l.comandos[*qual], e, e.TravaDeOutro());
                 return false;
             }
             // Named by sending the row's statements one at a time under its savepoint.
@@ -541,7 +544,7 @@ bool LotePortal::Reenvia(Linha& l) {
             }
             portal_.VoltaLinha();
             const ErroBanco& motivo = erro ? *erro : e;
-            Reporta(recusado, motivo, motivo.TravaDeOutro());
+            Reporta(l, recusado, motivo, motivo.TravaDeOutro());
             return false;
         }
     }
@@ -580,8 +583,21 @@ void LotePortal::ExcluiDaFila(Linha& l) {
     l.exclusoes.clear();
 }
 
-void LotePortal::Reporta(const Comando* c, const ErroBanco& e, bool aguardando) {
-    Reporta({c->tabela, c->condicao, e.what(), BancoPortal, aguardando});
+void LotePortal::Reporta(const Linha& l, const Comando* c, const ErroBanco& e, bool aguardando) {
+    // Where in the block Firebird stopped means nothing to whoever reads the report.
+    std::string mensagem = e.what();
+    if (const auto p = mensagem.find(" At block line: "); p != std::string::npos) {
+        auto fim = mensagem.find("col: ", p);
+        fim = fim == std::string::npos ? std::string::npos
+                                       : mensagem.find_first_not_of("0123456789", fim + 5);
+        mensagem.erase(p, fim == std::string::npos ? std::string::npos : fim - p);
+    }
+    Recusa r{c->tabela, c->condicao, std::move(mensagem), BancoPortal, aguardando};
+    for (auto it = l.comandos.begin() + (c - l.comandos.data()); it != l.comandos.end(); ++it) {
+        if (it->verbo == 'I') ++r.InclusoesNaoFeitas;
+        if (it->verbo == 'U') ++r.AlteracoesNaoFeitas;
+    }
+    Reporta(std::move(r));
 }
 
 void LotePortal::Reporta(Recusa r) {

@@ -41,6 +41,9 @@ class LotePortal : public EscritasAdiadas {
     struct Recusa {
         std::string Tabela, Condicao, Mensagem, Banco;
         bool Aguardando = false;
+        // The row's statements from the refused one on, counted when they were held: as if run
+        // one by one, they never ran.
+        int InclusoesNaoFeitas = 0, AlteracoesNaoFeitas = 0;
     };
 
     LotePortal(Conexao& portal, CommitsEmGrupo& commits);
@@ -85,6 +88,7 @@ class LotePortal : public EscritasAdiadas {
     struct Comando {
         std::string tabela, condicao, sql;
         enum class Tipo { Outro, Inclusao, Alteracao, Exclusao } tipo = Tipo::Outro;
+        char verbo = 0;                      // 'I', 'U', 'D': the statement's first word
         std::string alvo;                    // the table the text names (upper case)
         Pares pares;                         // INSERT: its values; UPDATE, DELETE: the condition
         std::vector<std::string> alteradas;  // UPDATE: the columns it sets
@@ -125,7 +129,7 @@ class LotePortal : public EscritasAdiadas {
     void EnviaLinha(const Linha& l, bool marca);
     void ExcluiDaFila(Linha& l);
     void Enviada(const Linha& l, bool recusada);
-    void Reporta(const Comando* c, const ErroBanco& e, bool aguardando);
+    void Reporta(const Linha& l, const Comando* c, const ErroBanco& e, bool aguardando);
     void Reporta(Recusa r);
     bool Retendo() const;
 

@@ -19,6 +19,14 @@ Exportacao::Exportacao(ExportContext& contexto, PainelExportacao painel, Modulos
       Lote(modulos.KvmNet.SGDBVardelN, Commits) {
     // A row the portal refused when its held statements were sent.
     Lote.AoRecusar = [this](const LotePortal::Recusa& r) {
+        if (r.InclusoesNaoFeitas > 0) {
+            ctx.QtdeIncluidos -= r.InclusoesNaoFeitas;
+            this->painel.LbRegInc.SetCaption(std::to_string(ctx.QtdeIncluidos));
+        }
+        if (r.AlteracoesNaoFeitas > 0) {
+            ctx.QtdeAlterados -= r.AlteracoesNaoFeitas;
+            this->painel.LbRegAlt.SetCaption(std::to_string(ctx.QtdeAlterados));
+        }
         Falhas.push_back({r.Tabela, r.Condicao, r.Mensagem, r.Banco, r.Aguardando});
         if (AoRecusar) AoRecusar(Falhas.back());
     };
