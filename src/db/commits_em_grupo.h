@@ -16,9 +16,10 @@
 // A crash at any moment loses at most the writes of the open group, and the queue rows they
 // were made for are still queued: the next run redoes them. Group points fall between queue
 // rows, and every row's work (an employee's removal from every portal table, a calculation's
-// entries deleted and written again) begins at a savepoint on both sides: a row the portal
-// refuses halfway is undone to it, and an error that ends the run undoes the row in hand
-// before the last commit. So a row's work is committed whole or not at all.
+// entries deleted and written again) begins at a savepoint on the payroll side, and its portal
+// statements are held until its work is done (db/lote_portal.h): a row the portal refuses
+// halfway is undone to them, and an error that ends the run undoes the row in hand before the
+// last commit. So a row's work is committed whole or not at all.
 #pragma once
 
 #include <chrono>
