@@ -20,6 +20,7 @@ void CommitsEmGrupo::Inicia(bool simulacao) {
     ativo_ = true;
     simulacao_ = simulacao;
     linhaAberta_ = false;
+    envioFalhou_ = false;
     grupos_ = 0;
     maiorEspera_ = {};
     maiorCommit_ = {};
@@ -39,14 +40,22 @@ std::optional<std::chrono::steady_clock::time_point> Desde(const Conexao& a, con
 
 void CommitsEmGrupo::InicioDeLinha() noexcept {
     if (!ativo_) return;
-    portal_.MarcaLinha();
+    // Held portal writes are undone by their holder: no savepoint (a round trip) for them.
+    if (adiadas_)
+        adiadas_->AbreLinha();
+    else
+        portal_.MarcaLinha();
     folha_.MarcaLinha();
     linhaAberta_ = true;
 }
 
 void CommitsEmGrupo::DesfazLinha() {
     if (!ativo_ || !linhaAberta_) return;
-    portal_.VoltaLinha();
+    if (!adiadas_) {
+        portal_.VoltaLinha();
+    } else if (!adiadas_->DescartaLinha()) {
+        throw ErroBanco("O portal n\xE3o desfez as escritas da linha da fila");
+    }
     folha_.VoltaLinha();
 }
 
@@ -60,6 +69,7 @@ bool CommitsEmGrupo::PreparaEspera(bool noPortal, bool naFolha) {
 }
 
 void CommitsEmGrupo::PontoDeGrupo() {
+    if (linhaAberta_ && adiadas_) adiadas_->FechaLinha();
     linhaAberta_ = false;
     if (!ativo_ || simulacao_) return;
     // A row that waited on a lock is committed alone: the next rows go back to never waiting.
@@ -67,13 +77,17 @@ void CommitsEmGrupo::PontoDeGrupo() {
         Confirma();
         return;
     }
-    const std::size_t comandos = portal_.ComandosPendentes() + folha_.ComandosPendentes();
+    std::size_t comandos = portal_.ComandosPendentes() + folha_.ComandosPendentes();
+    auto desde = Desde(portal_, folha_);
+    if (adiadas_) {
+        comandos += adiadas_->Pendentes();
+        if (const auto d = adiadas_->Desde(); d && (!desde || *d < *desde)) desde = d;
+    }
     if (comandos == 0) return;
     if (comandos >= Limites.comandos) {
         Confirma();
         return;
     }
-    const auto desde = Desde(portal_, folha_);
     if (!desde) return;
     // Other programs wait on the group's locks until its commit ends, and with forced writes a
     // commit writes every page its group changed: what the commit is expected to take counts.
@@ -82,9 +96,25 @@ void CommitsEmGrupo::PontoDeGrupo() {
     if (std::chrono::steady_clock::now() - *desde + previsto >= Limites.tempo) Confirma();
 }
 
+void CommitsEmGrupo::EnviaAdiadas() {
+    if (!adiadas_ || enviando_) return;
+    enviando_ = true;
+    try {
+        adiadas_->Envia();
+    } catch (...) {
+        enviando_ = false;
+        envioFalhou_ = true;
+        throw;
+    }
+    enviando_ = false;
+}
+
 void CommitsEmGrupo::Confirma() {
     if (!ativo_ || simulacao_) return;
     linhaAberta_ = false;
+    // The held writes belong to the group: sent before anything is committed (a row met
+    // another program's lock while they are sent commits the rows before it from in here).
+    EnviaAdiadas();
     using Relogio = std::chrono::steady_clock;
     const std::size_t comandos = portal_.ComandosPendentes() + folha_.ComandosPendentes();
     const auto desde = Desde(portal_, folha_);
@@ -122,6 +152,8 @@ void CommitsEmGrupo::Confirma() {
 void CommitsEmGrupo::Termina() {
     if (!ativo_) return;
     if (simulacao_) {
+        // What the held writes would meet is part of what the simulation tells.
+        EnviaAdiadas();
         Desfaz();
     } else {
         Confirma();
@@ -136,17 +168,28 @@ void CommitsEmGrupo::Encerra() noexcept {
         Volta();
         return;
     }
+    // Held writes that could not be sent leave the rows they were sent with in doubt.
+    if (envioFalhou_) {
+        Desfaz();
+        Volta();
+        return;
+    }
     // The row in hand is undone first: a half-done row is never committed. A side that
     // cannot roll back to it commits nothing.
+    bool desfeita = true;
+    try {
+        if (adiadas_) desfeita = adiadas_->DescartaLinha();
+        if (linhaAberta_ && !adiadas_) portal_.VoltaLinha();
+    } catch (...) {
+        desfeita = false;
+    }
+    if (!desfeita) {
+        Desfaz();
+        Volta();
+        return;
+    }
     if (linhaAberta_) {
         linhaAberta_ = false;
-        try {
-            portal_.VoltaLinha();
-        } catch (...) {
-            Desfaz();
-            Volta();
-            return;
-        }
         try {
             folha_.VoltaLinha();
         } catch (...) {
@@ -156,6 +199,7 @@ void CommitsEmGrupo::Encerra() noexcept {
     // The same order as every group: the portal first; the payroll only after it. A lost
     // portal connection so rolls back the open group whole.
     try {
+        EnviaAdiadas();
         portal_.ConfirmaTransacao();
     } catch (...) {
         Desfaz();
@@ -171,11 +215,13 @@ void CommitsEmGrupo::Encerra() noexcept {
 }
 
 void CommitsEmGrupo::Desfaz() noexcept {
+    if (adiadas_) adiadas_->Descarta();
     portal_.DesfazTransacao();
     folha_.DesfazTransacao();
 }
 
 void CommitsEmGrupo::Volta() noexcept {
+    if (adiadas_) adiadas_->Descarta();
     portal_.TerminaTransacaoUnica();
     folha_.TerminaTransacaoUnica();
     ativo_ = false;

@@ -16,14 +16,16 @@
 // A crash at any moment loses at most the writes of the open group, and the queue rows they
 // were made for are still queued: the next run redoes them. Group points fall between queue
 // rows, and every row's work (an employee's removal from every portal table, a calculation's
-// entries deleted and written again) begins at a savepoint on both sides: a row the portal
-// refuses halfway is undone to it, and an error that ends the run undoes the row in hand
-// before the last commit. So a row's work is committed whole or not at all.
+// entries deleted and written again) begins at a savepoint on the payroll side, and its portal
+// statements are held until its work is done (db/lote_portal.h): a row the portal refuses
+// halfway is undone to them, and an error that ends the run undoes the row in hand before the
+// last commit. So a row's work is committed whole or not at all.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <optional>
 
 namespace kv {
 
@@ -45,6 +47,26 @@ struct LimitesGrupo {
 enum class MomentoCommit {
     AntesDoPortal,   // nothing of the group is durable yet
     EntreOsCommits,  // the portal's writes are durable, the queue deletes not yet
+};
+
+// Writes a run holds back to send many in one round trip (engine/lote_portal.h). Every commit
+// sends them first, so a group's commit holds all of them; a row's portal writes are then undone
+// by the holder, not by a portal savepoint.
+class EscritasAdiadas {
+  public:
+    virtual ~EscritasAdiadas() = default;
+    // Held statements and queue deletes, and since when the first of them waits.
+    virtual std::size_t Pendentes() const = 0;
+    virtual std::optional<std::chrono::steady_clock::time_point> Desde() const = 0;
+    // A queue row's work begins, and ends (its queue row deleted or passed over).
+    virtual void AbreLinha() noexcept = 0;
+    virtual void FechaLinha() = 0;
+    // Sends what the finished rows hold (a refused row reported and kept queued).
+    virtual void Envia() = 0;
+    // Drops the row in hand; false when what it wrote could not be undone.
+    virtual bool DescartaLinha() noexcept = 0;
+    // Drops everything held (the transactions are rolled back).
+    virtual void Descarta() noexcept = 0;
 };
 
 class CommitsEmGrupo {
@@ -85,6 +107,9 @@ class CommitsEmGrupo {
     // already ended.
     void Encerra() noexcept;
 
+    // Writes held back until the group's commit; nullptr: every write is sent at once.
+    void DefineAdiadas(EscritasAdiadas* adiadas) noexcept { adiadas_ = adiadas; }
+
     LimitesGrupo Limites;
     // Called at the moments of every group commit that holds statements (not at the last
     // commit after an error).
@@ -100,12 +125,17 @@ class CommitsEmGrupo {
   private:
     void Desfaz() noexcept;
     void Volta() noexcept;
+    void EnviaAdiadas();
 
     Conexao& portal_;
     Conexao& folha_;
     bool ativo_ = false;
     bool simulacao_ = false;
     bool linhaAberta_ = false;  // a row's work begun and not yet at its group point
+    EscritasAdiadas* adiadas_ = nullptr;
+    bool enviando_ = false;
+    // Sending the held writes failed (a lost connection): the open group is not committed.
+    bool envioFalhou_ = false;
     std::size_t grupos_ = 0;
     std::chrono::milliseconds maiorEspera_{0};
     std::chrono::milliseconds maiorCommit_{0};

@@ -90,11 +90,13 @@ void Exportacao::UPDATE_NETtable() {
     if (!ctx.TabelaNet.empty() && !ListaSet.empty()) {
         ctx.CmdSQL = "UPDATE " + ctx.TabelaNet + " " + ListaSet;
         if (!ctx.CondicaoWhere.empty()) ctx.CmdSQL += " WHERE " + ctx.CondicaoWhere;
-        KvmNet.ExSQLVardelN(ctx.CmdSQL);
-        // Sends nothing and commits nothing (fb/conexao.h): in a run the writes are committed
-        // in groups (db/commits_em_grupo.h) and this line is not traced; outside a run every
-        // statement is committed already and the trace keeps the line.
-        KvmNet.ExSQLVardelN("COMMIT");
+        // Held and sent with the group's other statements (Lote), or run at once. The
+        // "COMMIT" sends nothing and commits nothing (fb/conexao.h): outside a run every
+        // statement is committed already and only the trace keeps the line.
+        if (!Lote.Executa(ctx.TabelaNet, ctx.CondicaoWhere, ctx.CmdSQL)) {
+            KvmNet.ExSQLVardelN(ctx.CmdSQL);
+            KvmNet.ExSQLVardelN("COMMIT");
+        }
         if (Confere) Confere->Alteracao(ctx.TabelaNet, ctx.CondicaoWhere);
         ++ctx.QtdeAlterados;
         painel.LbRegAlt.SetCaption(std::to_string(ctx.QtdeAlterados));
@@ -110,9 +112,11 @@ void Exportacao::INSERT_NETtable() {
     if (!ctx.TabelaNet.empty() && !ListaCampos.empty() && !ListaValores.empty()) {
         ctx.CmdSQL = "INSERT INTO " + ctx.TabelaNet + " (" + ListaCampos + ") Values " + " (" +
                      ListaValores + ") ";
-        KvmNet.ExSQLVardelN(ctx.CmdSQL);
-        // Sends and commits nothing, as after an update.
-        KvmNet.ExSQLVardelN("COMMIT");
+        // Held or run at once, as an update.
+        if (!Lote.Executa(ctx.TabelaNet, ctx.CondicaoWhere, ctx.CmdSQL)) {
+            KvmNet.ExSQLVardelN(ctx.CmdSQL);
+            KvmNet.ExSQLVardelN("COMMIT");
+        }
         if (Confere) Confere->Inclusao(ctx.TabelaNet, ctx.CondicaoWhere);
         ++ctx.QtdeIncluidos;
         painel.LbRegInc.SetCaption(std::to_string(ctx.QtdeIncluidos));
@@ -170,7 +174,7 @@ void Exportacao::ExcluiNoPortal(const std::string& tabela, const std::string& co
         }
         excluidas_.Close();
     }
-    KvmNet.ExSQLVardelN(comando);
+    if (!Lote.Executa(tabela, condicao, comando)) KvmNet.ExSQLVardelN(comando);  // held (Lote)
 }
 
 void Exportacao::MontaColunas(std::span<const ColunaMapa> colunas) {

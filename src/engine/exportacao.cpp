@@ -15,7 +15,38 @@ Exportacao::Exportacao(ExportContext& contexto, PainelExportacao painel, Modulos
       KvmMov(modulos.KvmMov),
       KvmTab(modulos.KvmTab),
       mensagens(mensagens),
-      Commits(modulos.KvmNet.SGDBVardelN, modulos.Kvmdad.SGDBVardelD) {}
+      Commits(modulos.KvmNet.SGDBVardelN, modulos.Kvmdad.SGDBVardelD),
+      Lote(modulos.KvmNet.SGDBVardelN, Commits) {
+    // A row the portal refused when its held statements were sent.
+    Lote.AoRecusar = [this](const LotePortal::Recusa& r) {
+        if (r.InclusoesNaoFeitas > 0) {
+            ctx.QtdeIncluidos -= r.InclusoesNaoFeitas;
+            this->painel.LbRegInc.SetCaption(std::to_string(ctx.QtdeIncluidos));
+        }
+        if (r.AlteracoesNaoFeitas > 0) {
+            ctx.QtdeAlterados -= r.AlteracoesNaoFeitas;
+            this->painel.LbRegAlt.SetCaption(std::to_string(ctx.QtdeAlterados));
+        }
+        Falhas.push_back({r.Tabela, r.Condicao, r.Mensagem, r.Banco, r.Aguardando});
+        if (AoRecusar) AoRecusar(Falhas.back());
+    };
+    Lote.Lembra = [this] {
+        return [this, emp = ctx.CodEmp, cad = ctx.CodCad, c1 = ctx.Codigo1, c2 = ctx.Codigo2,
+                c3 = ctx.Codigo3, c4 = ctx.Codigo4, c5 = ctx.Codigo5, c6 = ctx.Codigo6,
+                tabela = ctx.TabelaNet, condicao = ctx.CondicaoWhere] {
+            ctx.CodEmp = emp;
+            ctx.CodCad = cad;
+            ctx.Codigo1 = c1;
+            ctx.Codigo2 = c2;
+            ctx.Codigo3 = c3;
+            ctx.Codigo4 = c4;
+            ctx.Codigo5 = c5;
+            ctx.Codigo6 = c6;
+            ctx.TabelaNet = tabela;
+            ctx.CondicaoWhere = condicao;
+        };
+    };
+}
 
 void Exportacao::ExportaGrupos(bool simulacao, const std::function<void(const Grupo&)>& aposGrupo) {
     Commits.Inicia(simulacao);

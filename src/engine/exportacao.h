@@ -10,6 +10,7 @@
 
 #include "db/commits_em_grupo.h"
 #include "db/dataset.h"
+#include "db/lote_portal.h"
 #include "engine/ExportContext.h"
 #include "engine/conferencia.h"
 #include "engine/mapa.h"
@@ -229,6 +230,8 @@ class Exportacao {
     Mensagens& mensagens;
     // The run's transactions on the portal and the payroll data database.
     CommitsEmGrupo Commits;
+    // The run's portal statements, held and sent many at a time.
+    LotePortal Lote;
 
   private:
     void Monta_CmdSQL(const std::string& coluna);

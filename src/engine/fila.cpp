@@ -158,6 +158,12 @@ void Exportacao::FimDeLinha(bool sai) {
     // The payroll suite may hold the queue row itself: the row's work is done, so its delete
     // is tried once more after the group's commit, waiting a bounded time; still held, the
     // row stays for the next run, which finds the portal in step.
+    // A row whose portal statements are held leaves the queue once they were sent (Lote).
+    if (sai && Lote.AdiaExclusao(Fila())) {
+        ++ctx.QtdeTratados;
+        Commits.PontoDeGrupo();
+        return;
+    }
     for (bool esperou = false; sai;) {
         try {
             Fila().Delete();

@@ -418,6 +418,10 @@ void Sessao::Executar(std::string_view sql) {
     Vigiado([&] { ExecutaSemVigia(sql); });
 }
 
+void Sessao::ExecutarBloco(const std::vector<std::string>& comandos) {
+    Vigiado([&] { ExecutaBlocoSemVigia(comandos); });
+}
+
 void Sessao::ExecutaSemVigia(std::string_view sql) {
     sql = Apara(sql);
     if (sql.empty()) return;
@@ -428,6 +432,7 @@ void Sessao::ExecutaSemVigia(std::string_view sql) {
         if (!transacao_.Unica()) Rastreia(sql);
         return;
     }
+    Avisa(sql, false);
     Rastreia(sql);
     ++contagem.comandos;
     FB::IMaster* m = lib_->Master();
@@ -640,6 +645,7 @@ Cursor Sessao::Selecionar(std::string_view sql, const OpcoesCursor& opcoes) {
 
 Cursor Sessao::SelecionaSemVigia(std::string_view sql, const OpcoesCursor& opcoes) {
     ExigeAberta();
+    Avisa(sql, true);
     ++contagem.selects;
     const TextoComChave tc = ComChave(sql, opcoes.tabela);
     Cursor c;
@@ -711,6 +717,12 @@ int Conexao::Dialeto() const {
 }
 void Conexao::Executar(std::string_view sql) {
     s_->Executar(sql);
+}
+void Conexao::ExecutarBloco(const std::vector<std::string>& comandos) {
+    s_->ExecutarBloco(comandos);
+}
+void Conexao::DefineAntes(std::function<void(std::string_view, bool)> antes) {
+    if (s_) s_->antes = std::move(antes);
 }
 Cursor Conexao::Selecionar(std::string_view sql, const OpcoesCursor& opcoes) {
     return s_->Selecionar(sql, opcoes);

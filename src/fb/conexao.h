@@ -17,11 +17,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fb/cursor.h"
 #include "fb/erro.h"
@@ -106,6 +108,18 @@ class Conexao {
     // transaction (below) a statement that changes rows runs there instead and is durable
     // only at its commit; "COMMIT" still changes nothing: the run decides when to commit.
     void Executar(std::string_view sql);
+
+    // Runs statements that change rows (INSERT, UPDATE, DELETE, values as literals) in one
+    // EXECUTE BLOCK: one prepare and one execute for all of them. Inside the run's transaction
+    // they are counted, traced and pending as if run one by one; a statement Firebird refuses
+    // undoes the whole block (the transaction goes on) and raises its error. At most a few
+    // hundred statements: Firebird allows 256 table references in one block.
+    void ExecutarBloco(const std::vector<std::string>& comandos);
+
+    // Told of every statement (`leitura` false) and select (true) this connection is about to
+    // send, before it is sent, so that writes held back elsewhere can go first. Not called
+    // again while it runs, nor for ExecutarBloco and commits. Empty: nothing is told.
+    void DefineAntes(std::function<void(std::string_view sql, bool leitura)> antes);
 
     // Runs a select and fetches every row into a cursor positioned on the first row (BOF
     // set). The cursor outlives the connection object and keeps its rows when the connection

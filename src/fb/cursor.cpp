@@ -426,7 +426,28 @@ void Cursor::Delete() {
         if (!sessao) throw ErroBanco("Conex\xE3o do cursor n\xE3o existe mais");
         sessao->Executar("DELETE FROM " + tabela_ + CondicaoExclusao(atual_));
     }
+    Retira();
+}
 
+std::function<void()> Cursor::AdiaExclusao() {
+    ExigeAberto();
+    if (vivas_ == 0) throw ErroCursor("N\xE3o h\xE1 linha para excluir em: " + sql_);
+    std::function<void()> exclui;
+    if (!memoria_) {
+        if (!PodeExcluir()) {
+            throw ErroCursor("A sele\xE7\xE3o n\xE3o permite excluir linhas: " + sql_);
+        }
+        exclui = [sessao = sessao_, comando = "DELETE FROM " + tabela_ + CondicaoExclusao(atual_)] {
+            const auto s = sessao.lock();
+            if (!s) throw ErroBanco("Conex\xE3o do cursor n\xE3o existe mais");
+            s->Executar(comando);
+        };
+    }
+    Retira();
+    return exclui;
+}
+
+void Cursor::Retira() {
     const std::uint32_t antes = anterior_[atual_], depois = proxima_[atual_];
     (antes == kNenhuma ? primeira_ : proxima_[antes]) = depois;
     (depois == kNenhuma ? ultima_ : anterior_[depois]) = antes;

@@ -146,6 +146,11 @@ class Cursor {
     // the row that followed it current. Deleting the last row leaves the new last row current
     // with EOF set, so a "while not EOF" loop ends; an emptied cursor has both flags.
     void Delete();
+    // Delete in two steps: the current row leaves the cursor now, as with Delete, and its
+    // record is deleted when the returned function is called (on the cursor's connection, in
+    // what is then its transaction; it raises what Delete would). Nothing to call for an
+    // in-memory cursor.
+    std::function<void()> AdiaExclusao();
 
   private:
     friend class detail::Sessao;
@@ -169,6 +174,8 @@ class Cursor {
     std::size_t Indice(std::string_view nome) const;  // throws ErroCursor
     void ExigeAberto() const;
     std::string CondicaoExclusao(std::size_t linha) const;
+    // Takes the current row out of the linked rows.
+    void Retira();
     // Past the last row: the next part of an in-memory cursor, when there is one.
     bool Continua();
 

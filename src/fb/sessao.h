@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -88,6 +89,10 @@ class Sessao : public std::enable_shared_from_this<Sessao> {
     int Dialeto() const { return static_cast<int>(dialeto_); }
 
     void Executar(std::string_view sql);
+    // Statements that change rows, carried out in one EXECUTE BLOCK (see Conexao).
+    void ExecutarBloco(const std::vector<std::string>& comandos);
+    // Told of every statement and select before it reaches the server (see Conexao).
+    std::function<void(std::string_view, bool)> antes;
     Cursor Selecionar(std::string_view sql, const OpcoesCursor& opcoes);
     void DefineRastro(const std::filesystem::path& arquivo);
 
@@ -104,6 +109,7 @@ class Sessao : public std::enable_shared_from_this<Sessao> {
 
   private:
     void ExecutaSemVigia(std::string_view sql);
+    void ExecutaBlocoSemVigia(const std::vector<std::string>& comandos);
     Cursor SelecionaSemVigia(std::string_view sql, const OpcoesCursor& opcoes);
     void ConfirmaSemVigia();
     void VoltaLinhaSemVigia();
@@ -117,6 +123,9 @@ class Sessao : public std::enable_shared_from_this<Sessao> {
     };
 
     void ExigeAberta() const;
+    // Calls `antes` (never from inside itself).
+    void Avisa(std::string_view sql, bool leitura);
+    bool avisando_ = false;
     void Rastreia(std::string_view sql);
     // A statement that changed rows in the run's transaction, by table.
     void ContaPorTabela(std::string_view sql);

@@ -79,12 +79,13 @@ std::vector<unsigned char> Tpb(Isolamento iso, bool espera, bool somenteLeitura,
 
 }  // namespace
 
-void Transacao::Vez::Conclui(fb::Status& st) {
+void Transacao::Vez::Conclui(fb::Status& st, std::size_t comandos) {
     if (propria_) {
         propria_->commit(&st);
         propria_.Solta();
-    } else if (linhas_ && dono_) {
-        if (dono_->pendentes_++ == 0) dono_->desde_ = Relogio::now();
+    } else if (linhas_ && dono_ && comandos > 0) {
+        if (dono_->pendentes_ == 0) dono_->desde_ = Relogio::now();
+        dono_->pendentes_ += comandos;
     }
     tra_ = nullptr;
 }

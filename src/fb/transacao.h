@@ -40,7 +40,8 @@ class Transacao {
         FB::ITransaction* get() const { return tra_; }
         // The work succeeded: a transaction of its own is committed; in the run's transaction a
         // statement that changed rows is counted as pending.
-        void Conclui(fb::Status& st);
+        // `comandos`: the statements a block carried out.
+        void Conclui(fb::Status& st, std::size_t comandos = 1);
         // The statement ended the transaction itself (ROLLBACK ...): forget it.
         void Encerrada();
 
