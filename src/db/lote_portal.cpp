@@ -575,7 +575,7 @@ void LotePortal::ExcluiDaFila(Linha& l) {
                     esperou = true;
                     continue;
                 }
-                Reporta({"KVWNET", {}, e.what(), e.Banco(), true});
+                Reporta({"KVWNET", {}, e.what(), e.Banco(), true, 0, 0, {}, {}});
                 break;
             }
         }
@@ -592,10 +592,16 @@ void LotePortal::Reporta(const Linha& l, const Comando* c, const ErroBanco& e, b
                                        : mensagem.find_first_not_of("0123456789", fim + 5);
         mensagem.erase(p, fim == std::string::npos ? std::string::npos : fim - p);
     }
-    Recusa r{c->tabela, c->condicao, std::move(mensagem), BancoPortal, aguardando};
+    Recusa r{c->tabela, c->condicao, std::move(mensagem), BancoPortal, aguardando, 0, 0, {}, {}};
     for (auto it = l.comandos.begin() + (c - l.comandos.data()); it != l.comandos.end(); ++it) {
-        if (it->verbo == 'I') ++r.InclusoesNaoFeitas;
-        if (it->verbo == 'U') ++r.AlteracoesNaoFeitas;
+        if (it->verbo == 'I') {
+            ++r.InclusoesNaoFeitas;
+            r.Inclusoes.emplace_back(it->tabela, it->condicao);
+        }
+        if (it->verbo == 'U') {
+            ++r.AlteracoesNaoFeitas;
+            r.Alteracoes.emplace_back(it->tabela, it->condicao);
+        }
     }
     Reporta(std::move(r));
 }

@@ -44,6 +44,9 @@ class LotePortal : public EscritasAdiadas {
         // The row's statements from the refused one on, counted when they were held: as if run
         // one by one, they never ran.
         int InclusoesNaoFeitas = 0, AlteracoesNaoFeitas = 0;
+        // Those statements' inserts and updates, as (table, condition): a pass that tells
+        // what it writes takes them back.
+        std::vector<std::pair<std::string, std::string>> Inclusoes, Alteracoes;
     };
 
     LotePortal(Conexao& portal, CommitsEmGrupo& commits);

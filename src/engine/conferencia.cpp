@@ -1,5 +1,7 @@
 #include "engine/conferencia.h"
 
+#include <algorithm>
+
 namespace kv {
 
 namespace {
@@ -37,6 +39,17 @@ void Conferencia::Alteracao(const std::string& tabela, const std::string& chave)
     t.ultima = chave;
     ++t.Alterar;
     Anota(t.ChavesAlterar, chave);
+}
+
+void Conferencia::Retira(const std::string& tabela, const std::string& chave, bool inclusao) {
+    ConferenciaTabela& t = tabelas_[tabela];
+    std::uint64_t& quantas = inclusao ? t.Incluir : t.Alterar;
+    std::vector<std::string>& chaves = inclusao ? t.ChavesIncluir : t.ChavesAlterar;
+    const auto onde = std::find(chaves.begin(), chaves.end(), chave);
+    if (onde == chaves.end() && chaves.size() < MaxChaves) return;  // never counted
+    if (onde != chaves.end()) chaves.erase(onde);
+    if (quantas > 0) --quantas;
+    if (t.ultima == chave) t.ultima.clear();
 }
 
 void Conferencia::Exclusao(const std::string& tabela, const std::string& chave) {

@@ -35,6 +35,8 @@ class Conferencia {
     void EmDia(const std::string& tabela, const std::string& chave, std::uint64_t linhas = 1);
     void Inclusao(const std::string& tabela, const std::string& chave);
     void Alteracao(const std::string& tabela, const std::string& chave);
+    // An insert (or an update) told before the portal refused it: not counted after all.
+    void Retira(const std::string& tabela, const std::string& chave, bool inclusao);
     // One portal row that a delete takes away.
     void Exclusao(const std::string& tabela, const std::string& chave);
     // Rows the portal holds in `tabela` before the pass.

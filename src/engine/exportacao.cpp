@@ -27,6 +27,11 @@ Exportacao::Exportacao(ExportContext& contexto, PainelExportacao painel, Modulos
             ctx.QtdeAlterados -= r.AlteracoesNaoFeitas;
             this->painel.LbRegAlt.SetCaption(std::to_string(ctx.QtdeAlterados));
         }
+        // A pass that tells what it writes was told of these when they were held.
+        if (Confere) {
+            for (const auto& [tabela, chave] : r.Inclusoes) Confere->Retira(tabela, chave, true);
+            for (const auto& [tabela, chave] : r.Alteracoes) Confere->Retira(tabela, chave, false);
+        }
         Falhas.push_back({r.Tabela, r.Condicao, r.Mensagem, r.Banco, r.Aguardando});
         if (AoRecusar) AoRecusar(Falhas.back());
     };
