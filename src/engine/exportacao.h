@@ -156,6 +156,17 @@ class Exportacao {
         VarianteSubgrupo Variante;
         std::function<void()> Trata;  // the table routine
     };
+    // A group's dispatch row as data: a subgroup, the member routine of group `G` that handles
+    // it and the table it writes (the coverage rows are derived from these).
+    template <class G>
+    struct SubgrupoTabela {
+        const char* Codigo;
+        const char* Titulo;
+        int Chaves;
+        VarianteSubgrupo Variante;
+        void (G::*Trata)();
+        const MapaTabela& Tabela;
+    };
     enum class FaixaBarra { Cem, Seis, Linhas };
     struct DefGrupo {
         const char* Codigo;

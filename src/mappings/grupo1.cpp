@@ -85,14 +85,7 @@ constexpr MapaTabela KVTESC{"KVTESC", nullptr, {}, {}};
 
 using V = Exportacao::VarianteSubgrupo;
 
-struct SubgrupoGrupo1 {
-    const char* Codigo;  // SUBGRU
-    const char* Titulo;  // LbNome1
-    int Chaves;          // how many of CODIG1, CODIG2 are copied
-    V Variante;
-    void (Grupo1::*Trata)();
-    const MapaTabela& Tabela;
-};
+using SubgrupoGrupo1 = Exportacao::SubgrupoTabela<Grupo1>;
 
 constexpr SubgrupoGrupo1 Subgrupos[] = {
     {"FOL", "Folhas", 2, V::PorExcluiFila, &Grupo1::Trata_KVTFOL, KVTFOL},

@@ -224,14 +224,7 @@ std::string ValorEmpresa(const ColunaEmpresa& c, const DadosEmpresa& e) {
 
 using V = Exportacao::VarianteSubgrupo;
 
-struct SubgrupoGrupo2 {
-    const char* Codigo;  // SUBGRU
-    const char* Titulo;  // LbNome1
-    int Chaves;          // how many of CODIG1, CODIG2 are copied
-    V Variante;
-    void (Grupo2::*Trata)();
-    const MapaTabela& Tabela;
-};
+using SubgrupoGrupo2 = Exportacao::SubgrupoTabela<Grupo2>;
 
 constexpr SubgrupoGrupo2 Subgrupos[] = {
     {"EMP", "Empresas", 1, V::PorExcluiFila, &Grupo2::Trata_KVTEMP, KVTEMP},

@@ -14,6 +14,7 @@
 #include "shell/conexoes.h"
 #include "shell/kvuini.h"
 #include "support/banco_teste.h"
+#include "support/programa_teste.h"
 #include "support/texto.h"
 
 namespace kv {
@@ -78,31 +79,20 @@ class CriptografiaTest : public ::testing::Test {
     Resultado Abre(const teste::ServidorTeste& s, const std::string& linhas) {
         EscreveArquivo(pasta_.Caminho() / "VardelN.INI",
                        "User_Name=SYSDBA\r\nSQLDialect=3\r\nServerCharSet=WIN1252\r\n" + linhas);
-        EscreveArquivo(
-            pasta_.Caminho() / AjustesLocais::NomeArquivo,
-            "ServidorNet=" + s.endereco + ":" + s.pasta + "/\nSenhaNetRemota=" + s.senha + "\n");
-        ::chmod((pasta_.Caminho() / AjustesLocais::NomeArquivo).c_str(), 0600);
-        Tkvfini janela(relogio_, mensagens_, pasta_.Caminho().string(), "\\I");
-        janela.PastaPrograma = pasta_.Caminho().string();
-        janela.ModoExecucao = "\\I";
-        janela.ArquivoNetLocal = nome_;
-        ExportContext contexto;
-        ConexoesAgente conexoes(janela, contexto);
-        conexoes.Checa_Nome_ArqNet();
-        janela.ConexoesOK = true;
-        conexoes.Abrir_VardelN();
         Resultado r;
-        r.aberta = conexoes.KvmNet.SGDBVardelN.Aberta();
-        r.luz = janela.StVardelN.Color();
-        r.dica = janela.StVardelN.Dica();
-        if (r.aberta) {
-            Cursor c = conexoes.KvmNet.SGDBVardelN.Selecionar(
-                "SELECT RDB$GET_CONTEXT('SYSTEM', 'WIRE_ENCRYPTED') AS C, "
-                "RDB$GET_CONTEXT('SYSTEM', 'WIRE_COMPRESSED') AS Z FROM RDB$DATABASE");
-            r.cifrada = c.Campo("C");
-            r.comprimida = c.Campo("Z");
-        }
-        conexoes.Fechar_VardelN();
+        teste::AbrePortalRemoto(
+            pasta_.Caminho(), relogio_, mensagens_, s.endereco + ":" + s.pasta + "/", s.senha,
+            nome_, [&r](Tkvfini& janela, ConexoesAgente& conexoes) {
+                r.aberta = conexoes.KvmNet.SGDBVardelN.Aberta();
+                r.luz = janela.StVardelN.Color();
+                r.dica = janela.StVardelN.Dica();
+                if (!r.aberta) return;
+                Cursor c = conexoes.KvmNet.SGDBVardelN.Selecionar(
+                    "SELECT RDB$GET_CONTEXT('SYSTEM', 'WIRE_ENCRYPTED') AS C, "
+                    "RDB$GET_CONTEXT('SYSTEM', 'WIRE_COMPRESSED') AS Z FROM RDB$DATABASE");
+                r.cifrada = c.Campo("C");
+                r.comprimida = c.Campo("Z");
+            });
         return r;
     }
 

@@ -15,6 +15,7 @@
 #include "shell/conexoes.h"
 #include "shell/kvuini.h"
 #include "support/banco_teste.h"
+#include "support/programa_teste.h"
 #include "support/servidor_retido.h"
 #include "support/texto.h"
 
@@ -63,21 +64,13 @@ class ServidorTest : public ::testing::Test {
         bool aberta;
     };
     Resultado Abre(const std::string& servidorNet, const std::string& senhaRemota) {
-        EscreveArquivo(pasta_.Caminho() / AjustesLocais::NomeArquivo,
-                       "ServidorNet=" + servidorNet + "\nSenhaNetRemota=" + senhaRemota + "\n");
-        ::chmod((pasta_.Caminho() / AjustesLocais::NomeArquivo).c_str(), 0600);
-        Tkvfini janela(relogio_, mensagens_, pasta_.Caminho().string(), "\\I");
-        janela.PastaPrograma = pasta_.Caminho().string();
-        janela.ModoExecucao = "\\I";
-        janela.ArquivoNetLocal = arquivo_;
-        ExportContext contexto;
-        ConexoesAgente conexoes(janela, contexto);
-        conexoes.Checa_Nome_ArqNet();
-        janela.ConexoesOK = true;
-        conexoes.Abrir_VardelN();
-        Resultado r{janela.ArquivoNet, janela.StVardelN.Color(), janela.StVardelN.Dica(),
-                    conexoes.KvmNet.SGDBVardelN.Aberta()};
-        conexoes.Fechar_VardelN();
+        Resultado r{};
+        teste::AbrePortalRemoto(pasta_.Caminho(), relogio_, mensagens_, servidorNet, senhaRemota,
+                                arquivo_, [&r](Tkvfini& janela, ConexoesAgente& conexoes) {
+                                    r = {janela.ArquivoNet, janela.StVardelN.Color(),
+                                         janela.StVardelN.Dica(),
+                                         conexoes.KvmNet.SGDBVardelN.Aberta()};
+                                });
         return r;
     }
 

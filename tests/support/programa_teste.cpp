@@ -220,4 +220,26 @@ void MataRunNosBancos(ProgramaTeste& programa) {
     ASSERT_TRUE(WIFSIGNALED(estado)) << "the run ended before it was killed";
 }
 
+void AbrePortalRemoto(const std::filesystem::path& pasta, Relogio& relogio, Mensagens& mensagens,
+                      const std::string& servidorNet, const std::string& senhaRemota,
+                      const std::string& arquivoNet,
+                      const std::function<void(Tkvfini&, ConexoesAgente&)>& olha) {
+    EscreveArquivo(pasta / AjustesLocais::NomeArquivo,
+                   "ServidorNet=" + servidorNet + "\nSenhaNetRemota=" + senhaRemota + "\n");
+    std::filesystem::permissions(
+        pasta / AjustesLocais::NomeArquivo,
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    Tkvfini janela(relogio, mensagens, pasta.string(), "\\I");
+    janela.PastaPrograma = pasta.string();
+    janela.ModoExecucao = "\\I";
+    janela.ArquivoNetLocal = arquivoNet;
+    ExportContext contexto;
+    ConexoesAgente conexoes(janela, contexto);
+    conexoes.Checa_Nome_ArqNet();
+    janela.ConexoesOK = true;
+    conexoes.Abrir_VardelN();
+    olha(janela, conexoes);
+    conexoes.Fechar_VardelN();
+}
+
 }  // namespace kv::teste

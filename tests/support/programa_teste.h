@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "shell/agente.h"
+#include "shell/conexoes.h"
 #include "support/banco_teste.h"
 #include "support/xxumsg.h"
 
@@ -138,5 +140,14 @@ void MataRunNosBancos(ProgramaTeste& programa);
 
 // The last line of a program's output that is not empty; empty when there is none.
 std::string UltimaLinha(std::string_view texto);
+
+// Opens the portal as the agent does in mode "\I": the server and password of the secrets file
+// it writes in `pasta` (`servidorNet`, `senhaRemota`), the portal file `arquivoNet`, the
+// connection file VardelN.INI already in `pasta`. `olha` sees the window model and the
+// connections after the open (the portal open or not), before the portal is closed again.
+void AbrePortalRemoto(const std::filesystem::path& pasta, Relogio& relogio, Mensagens& mensagens,
+                      const std::string& servidorNet, const std::string& senhaRemota,
+                      const std::string& arquivoNet,
+                      const std::function<void(Tkvfini&, ConexoesAgente&)>& olha);
 
 }  // namespace kv::teste
