@@ -49,22 +49,7 @@ class CriptografiaTest : public ::testing::Test {
         nome_ =
             minusculas("cripto" + std::to_string(::getpid()) + "_" +
                        ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".fdb");
-        for (const auto* s : {&normal_, &simples_}) CriaPortal(*s);
-    }
-
-    void CriaPortal(const teste::ServidorTeste& s) {
-        ParametrosConexao p;
-        p.Define(param::Database, s.endereco + ":" + s.pasta + "/" + nome_);
-        p.Define(param::UserName, "SYSDBA");
-        p.Define(param::Password, s.senha);
-        p.Define(param::SQLDialect, "3");
-        p.Define(param::ServerCharSet, "WIN1252");
-        Conexao::CriarBanco(p);
-        Conexao c(p);
-        c.Abrir();
-        std::ifstream f(teste::ArquivoSchema("vardeln.sql"));
-        std::string sql((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-        for (const auto& comando : teste::SeparaComandosSql(sql)) c.Executar(comando);
+        for (const auto* s : {&normal_, &simples_}) teste::CriaPortalNoServidor(*s, nome_);
     }
 
     struct Resultado {

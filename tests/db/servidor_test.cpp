@@ -37,18 +37,7 @@ class ServidorTest : public ::testing::Test {
             minusculas("portal" + std::to_string(::getpid()) + "_" +
                        ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".fdb");
         prefixo_ = servidor_ + ":" + pasta + "/";
-        ParametrosConexao p;
-        p.Define(param::Database, prefixo_ + nome);
-        p.Define(param::UserName, "SYSDBA");
-        p.Define(param::Password, senha_);
-        p.Define(param::SQLDialect, "3");
-        p.Define(param::ServerCharSet, "WIN1252");
-        Conexao::CriarBanco(p);
-        Conexao c(p);
-        c.Abrir();
-        std::ifstream f(teste::ArquivoSchema("vardeln.sql"));
-        std::string sql((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-        for (const auto& comando : teste::SeparaComandosSql(sql)) c.Executar(comando);
+        teste::CriaPortalNoServidor(*servidor, nome);
         arquivo_ = nome;
         // The parameter file carries a wrong password: the agent sets the portal's own.
         EscreveArquivo(

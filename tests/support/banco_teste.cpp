@@ -310,6 +310,21 @@ std::vector<std::string> Retrato(const BancoTeste& banco) {
     return r;
 }
 
+void CriaPortalNoServidor(const ServidorTeste& s, const std::string& nome) {
+    ParametrosConexao p;
+    p.Define(param::Database, s.endereco + ":" + s.pasta + "/" + nome);
+    p.Define(param::UserName, "SYSDBA");
+    p.Define(param::Password, s.senha);
+    p.Define(param::SQLDialect, "3");
+    p.Define(param::ServerCharSet, "WIN1252");
+    Conexao::CriarBanco(p);
+    Conexao c(p);
+    c.Abrir();
+    std::ifstream f(ArquivoSchema("vardeln.sql"));
+    const std::string sql((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    for (const auto& comando : SeparaComandosSql(sql)) c.Executar(comando);
+}
+
 std::optional<ServidorTeste> ServidorDeTeste() {
     const auto variavel = [](const char* nome) {
         const char* v = std::getenv(nome);

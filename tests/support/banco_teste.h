@@ -101,6 +101,8 @@ struct ServidorTeste {
     std::string pasta;
 };
 std::optional<ServidorTeste> ServidorDeTeste();
+// A new portal database `nome` in the server's folder, with the portal's schema.
+void CriaPortalNoServidor(const ServidorTeste& s, const std::string& nome);
 
 // True in continuous integration (CI set, and not to "false" or "0"): there the tests of the
 // remote path must run, and a missing server fails them instead of skipping them.
